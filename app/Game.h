@@ -1,0 +1,42 @@
+// One run of the game: finds the data folder, registers every component type, loads the
+// game scene and drives its frame loop. main() picks a window or a headless run; tests
+// use the headless one directly.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/Options.h"
+#include "platform/scene/Scene.h"
+
+namespace Dravik::App {
+
+// Registers the component types of every engine and game folder (idempotent).
+void RegisterAllComponents();
+
+// The data folder: --data, else "data" beside the executable, else the source tree's.
+std::string FindDataFolder(const std::string& requested, const std::string& executablePath);
+
+struct RunSummary {
+    int frames = 0;
+    double gameTime = 0;
+    std::string ToJson() const;
+};
+
+class Game {
+public:
+    explicit Game(const Options& options);
+    ~Game();
+    // Loads settings and the game scene; false with a one-line error on bad data.
+    bool Start(std::string& error);
+    void RunFrame(float seconds);
+    Scene& GetScene() { return *scene_; }
+    RunSummary Summary() const;
+
+private:
+    Options options_;
+    std::unique_ptr<Scene> scene_;
+    int frames_ = 0;
+};
+
+} // namespace Dravik::App

@@ -1,0 +1,91 @@
+#include "app/Options.h"
+
+#include <charconv>
+
+namespace Dravik::App {
+
+namespace {
+bool ParseInt(const std::string& s, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+} // namespace
+
+std::string HelpText() {
+    return "usage: dravik [options]\n"
+           "  --help               show this text and exit\n"
+           "  --version            print the version and exit\n"
+           "  --headless           run without a window, GL or audio device\n"
+           "  --frames N           run N frames (at 1/60 s each when headless), then exit\n"
+           "  --data DIR           the data folder (default: beside the executable, else the source tree)\n"
+           "  --save-dir DIR       where saves and preferences go (default: the XDG data folder)\n"
+           "  --window WxH         window size in pixels (default 540x960)\n"
+           "  --screenshot FILE    write the frame drawn after --frames N to a PNG and exit\n"
+           "  --lang LANGUAGE      use this language instead of the device's (English, Russian)\n"
+           "  --level N            play level N (0-based)\n"
+           "  --autoplay           let the autopilot play\n"
+           "  --record FILE        write the pointer input of every frame to FILE\n"
+           "  --replay FILE        play back recorded pointer input\n"
+           "  --check-levels       check every level and exit\n"
+           "The last line of a headless run is a one-line JSON summary.\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    ParseResult r;
+    auto fail = [&](std::string msg) {
+        r.error = std::move(msg);
+        return r;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--check-levels") o.checkLevels = true;
+        else if (a == "--frames") {
+            if (!value(v)) return fail("dravik: --frames needs a number of frames");
+            if (!ParseInt(v, o.frames) || o.frames < 0)
+                return fail("dravik: --frames expects a whole number of 0 or more, got \"" + v + "\"");
+        } else if (a == "--level") {
+            if (!value(v)) return fail("dravik: --level needs a level number");
+            if (!ParseInt(v, o.level) || o.level < 0)
+                return fail("dravik: --level expects a level number of 0 or more, got \"" + v + "\"");
+        } else if (a == "--window") {
+            if (!value(v)) return fail("dravik: --window needs a size such as 540x960");
+            auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 64 ||
+                h < 64 || w > 8192 || h > 8192)
+                return fail("dravik: --window expects WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\"");
+            o.windowWidth = w;
+            o.windowHeight = h;
+        } else if (a == "--data") {
+            if (!value(o.dataDir)) return fail("dravik: --data needs a folder");
+        } else if (a == "--save-dir") {
+            if (!value(o.saveDir)) return fail("dravik: --save-dir needs a folder");
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return fail("dravik: --screenshot needs a PNG file name");
+        } else if (a == "--lang") {
+            if (!value(o.lang)) return fail("dravik: --lang needs a language such as English or Russian");
+        } else if (a == "--record") {
+            if (!value(o.record)) return fail("dravik: --record needs a file name");
+        } else if (a == "--replay") {
+            if (!value(o.replay)) return fail("dravik: --replay needs a file name");
+        } else {
+            return fail("dravik: unknown option \"" + a + "\" (try --help)");
+        }
+    }
+    if (!o.record.empty() && !o.replay.empty()) return fail("dravik: --record and --replay cannot be used together");
+    r.options = o;
+    return r;
+}
+
+} // namespace Dravik::App

@@ -1,0 +1,35 @@
+// The command line of `dravik`. Parsing never exits: it returns the options or one
+// line saying what is wrong, and main() prints it and exits 2.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Dravik::App {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    int frames = -1;              // -1: run until the window closes (headless: default 600)
+    std::string dataDir;          // empty: beside the executable, else the source tree's
+    std::string saveDir;          // empty: the user's XDG data folder
+    std::string screenshot;       // PNG to write after `frames` frames
+    int windowWidth = 540, windowHeight = 960;
+    std::string lang;             // overrides the device language
+    int level = -1;               // play this level (0-based) instead of the stored one
+    bool autoplay = false;
+    std::string record, replay;
+    bool checkLevels = false;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error; // one line when options is empty
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+
+} // namespace Dravik::App

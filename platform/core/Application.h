@@ -1,0 +1,33 @@
+// What the game may ask of the device and the application: the system language, the
+// editor flag (never set in a shipped run), a request to quit, and the data and save
+// folders chosen on the command line.
+#pragma once
+
+#include <string>
+
+namespace Dravik {
+
+class Application {
+public:
+    static std::string SystemLanguage();           // e.g. "English", "Russian"; from --lang or the environment
+    static void SetLanguageOverride(std::string language);
+    static bool IsEditor() { return false; }
+    static void Quit() { quitRequested_ = true; }
+    static bool QuitRequested() { return quitRequested_; }
+    static void ClearQuit() { quitRequested_ = false; }
+
+    static const std::string& SaveDir() { return saveDir_; }
+    static void SetSaveDir(std::string dir) { saveDir_ = std::move(dir); }
+    // The user's data folder: $XDG_DATA_HOME/dravik or ~/.local/share/dravik.
+    static std::string DefaultSaveDir();
+
+    // Maps a locale code such as "ru_RU.UTF-8" or "uk" to a language name.
+    static std::string LanguageFromLocale(const std::string& locale);
+
+private:
+    static inline bool quitRequested_ = false;
+    static inline std::string saveDir_;
+    static inline std::string languageOverride_;
+};
+
+} // namespace Dravik

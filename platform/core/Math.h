@@ -1,0 +1,155 @@
+// Vectors and rotations of the game world: y is up, +z is forward along the pitch, x is
+// sideways. Everything works in single precision, as the physics does. Angles that
+// cross this API are in degrees unless a name says Radians.
+// Used by the engine and the game alike; it owns nothing and has no state.
+#pragma once
+
+#include <cmath>
+#include <ostream>
+
+namespace Dravik {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kRad2Deg = 57.29578f;
+constexpr float kDeg2Rad = kPi / 180.0f;
+
+inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+// Moves `current` toward `target` by at most `maxDelta`.
+float MoveTowards(float current, float target, float maxDelta);
+// The shortest signed difference of two angles in degrees, in (-180, 180].
+float DeltaAngle(float current, float target);
+// t wrapped into [0, length].
+float Repeat(float t, float length);
+
+struct Vec2 {
+    float x = 0, y = 0;
+    constexpr Vec2() = default;
+    constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+
+    static constexpr Vec2 Zero() { return {0, 0}; }
+    static constexpr Vec2 One() { return {1, 1}; }
+    static constexpr Vec2 Right() { return {1, 0}; }
+    static constexpr Vec2 Up() { return {0, 1}; }
+
+    constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
+    constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
+    constexpr Vec2 operator-() const { return {-x, -y}; }
+    constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
+    constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
+    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
+    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+    Vec2& operator*=(float s) { x *= s; y *= s; return *this; }
+    // Equal when the squared length of the difference is below 1e-10.
+    bool operator==(Vec2 o) const;
+    bool operator!=(Vec2 o) const { return !(*this == o); }
+
+    float Length() const { return std::sqrt(x * x + y * y); }
+    float SqrLength() const { return x * x + y * y; }
+    // Zero when the length is 0.00001 or less.
+    Vec2 Normalized() const;
+
+    static float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+    static float Distance(Vec2 a, Vec2 b) { return (a - b).Length(); }
+    static Vec2 Lerp(Vec2 a, Vec2 b, float t);
+    // Unsigned angle in degrees; 0 when either vector is (nearly) zero.
+    static float Angle(Vec2 from, Vec2 to);
+    // Angle with the sign of the 2D cross product; a zero cross product counts as positive.
+    static float SignedAngle(Vec2 from, Vec2 to);
+    static Vec2 ClampLength(Vec2 v, float maxLength);
+};
+inline constexpr Vec2 operator*(float s, Vec2 v) { return v * s; }
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+
+    static constexpr Vec3 Zero() { return {0, 0, 0}; }
+    static constexpr Vec3 One() { return {1, 1, 1}; }
+    static constexpr Vec3 Right() { return {1, 0, 0}; }
+    static constexpr Vec3 Up() { return {0, 1, 0}; }
+    static constexpr Vec3 Forward() { return {0, 0, 1}; }
+
+    constexpr Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator-() const { return {-x, -y, -z}; }
+    constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
+    Vec3& operator+=(Vec3 o) { x += o.x; y += o.y; z += o.z; return *this; }
+    Vec3& operator-=(Vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    // Equal when the squared length of the difference is below 1e-10.
+    bool operator==(Vec3 o) const;
+    bool operator!=(Vec3 o) const { return !(*this == o); }
+
+    float Length() const { return std::sqrt(x * x + y * y + z * z); }
+    float SqrLength() const { return x * x + y * y + z * z; }
+    // Zero when the length is 0.00001 or less.
+    Vec3 Normalized() const;
+    Vec2 XY() const { return {x, y}; }
+
+    static float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static Vec3 Cross(Vec3 a, Vec3 b);
+    static Vec3 Scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    static float Distance(Vec3 a, Vec3 b) { return (a - b).Length(); }
+    static Vec3 Lerp(Vec3 a, Vec3 b, float t);
+    static Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+    // Direction turns through the smaller angle at a uniform rate in t (clamped to
+    // [0, 1]); the length goes linearly from |a| to |b|.
+    static Vec3 Slerp(Vec3 a, Vec3 b, float t);
+    // Unsigned angle in degrees; 0 when either vector is (nearly) zero.
+    static float Angle(Vec3 from, Vec3 to);
+    // Full 3D angle with the sign of dot(axis, from x to); zero counts as positive.
+    static float SignedAngle(Vec3 from, Vec3 to, Vec3 axis);
+    static Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance);
+    static Vec3 ProjectOnPlane(Vec3 v, Vec3 normal);
+    static Vec3 ClampLength(Vec3 v, float maxLength);
+    static Vec3 Min(Vec3 a, Vec3 b);
+    static Vec3 Max(Vec3 a, Vec3 b);
+    // Heading about up of a horizontal direction, atan2(x, z), in degrees.
+    static float HeadingDegrees(Vec3 direction) { return std::atan2(direction.x, direction.z) * kRad2Deg; }
+};
+inline constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
+
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+    constexpr Quat() = default;
+    constexpr Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+
+    static constexpr Quat Identity() { return {0, 0, 0, 1}; }
+    // Rotation of `degrees` about `axis` (need not be unit length).
+    static Quat AngleAxis(float degrees, Vec3 axis);
+    // About fixed axes: z first, then x, then y. (0,0,0) faces +z.
+    static Quat Euler(float xDeg, float yDeg, float zDeg);
+    static Quat Euler(Vec3 deg) { return Euler(deg.x, deg.y, deg.z); }
+    // Faces `forward` with `up` kept as close to up as it can be; identity for a zero forward.
+    static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
+    static Quat FromToRotation(Vec3 from, Vec3 to);
+    // Turns `from` toward `to` by at most `maxDegrees`.
+    static Quat RotateTowards(Quat from, Quat to, float maxDegrees);
+    static Quat Slerp(Quat a, Quat b, float t);
+    static float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    // Angle in degrees between two rotations.
+    static float Angle(Quat a, Quat b);
+
+    // Euler angles in degrees, each in [0, 360), in the order Euler() takes them.
+    Vec3 EulerAngles() const;
+    Quat Inverse() const { return {-x, -y, -z, w}; }
+    Quat Normalized() const;
+
+    // q * e applies e in the frame of q.
+    Quat operator*(Quat e) const;
+    Vec3 operator*(Vec3 v) const;
+    // Equal when the dot product exceeds 0.999999.
+    bool operator==(Quat o) const;
+    bool operator!=(Quat o) const { return !(*this == o); }
+};
+
+std::ostream& operator<<(std::ostream& os, Vec2 v);
+std::ostream& operator<<(std::ostream& os, Vec3 v);
+std::ostream& operator<<(std::ostream& os, Quat q);
+
+} // namespace Dravik

@@ -1,0 +1,147 @@
+#include "platform/data/Reflect.h"
+
+#include <algorithm>
+
+#include "platform/data/Resources.h"
+
+namespace Dravik {
+
+bool AssetPathIsValid(const std::string& path, std::string& error) { return Resources::IsConfined(path, error); }
+
+namespace {
+std::string Shorten(const Json& j) {
+    std::string s = j.dump();
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    return s;
+}
+} // namespace
+
+std::string ReadContext::Where() const {
+    std::string w = file.empty() ? std::string("<data>") : file;
+    if (!objectPath.empty()) w += ": object \"" + objectPath + "\"";
+    if (!component.empty()) w += ", component " + component;
+    if (!field.empty()) w += ", field \"" + field + "\"";
+    return w;
+}
+
+void ReadContext::Fail(std::string_view expected, const Json& got) const {
+    throw DataError(Where() + ": expected " + std::string(expected) + ", got " + Shorten(got));
+}
+
+void ReadContext::Fail(std::string_view message) const { throw DataError(Where() + ": " + std::string(message)); }
+
+void ReadFields(const std::vector<FieldInfo>& fields, const Json& j, void* obj, ReadContext& ctx,
+                std::initializer_list<std::string_view> reserved) {
+    if (!j.is_object()) ctx.Fail("an object with fields", j);
+    std::string outer = ctx.field;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (std::find(reserved.begin(), reserved.end(), key) != reserved.end()) continue;
+        auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& fi) { return fi.name == key; });
+        ctx.field = outer.empty() ? key : outer + "." + key;
+        if (f == fields.end()) {
+            std::string known;
+            for (auto& fi : fields) known += (known.empty() ? "" : ", ") + fi.name;
+            ctx.Fail("unknown field; expected one of: " + (known.empty() ? std::string("(none)") : known));
+        }
+        f->read(it.value(), obj, ctx);
+    }
+    ctx.field = outer;
+}
+
+Json WriteFields(const std::vector<FieldInfo>& fields, const void* obj, WriteContext& ctx) {
+    Json out = Json::object();
+    for (auto& f : fields) out[f.name] = f.write(obj, ctx);
+    return out;
+}
+
+static void ReadFloats(const Json& j, float* out, int n, ReadContext& ctx, const char* expected) {
+    if (!j.is_array() || j.size() != static_cast<size_t>(n)) ctx.Fail(expected, j);
+    for (int i = 0; i < n; ++i) {
+        if (!j[static_cast<size_t>(i)].is_number()) ctx.Fail(expected, j);
+        out[i] = j[static_cast<size_t>(i)].get<float>();
+    }
+}
+
+void FieldCodec<Vec2>::Read(const Json& j, Vec2& v, ReadContext& ctx) {
+    float f[2];
+    ReadFloats(j, f, 2, ctx, "a list of 2 numbers [x, y]");
+    v = {f[0], f[1]};
+}
+
+void FieldCodec<Vec3>::Read(const Json& j, Vec3& v, ReadContext& ctx) {
+    float f[3];
+    ReadFloats(j, f, 3, ctx, "a list of 3 numbers [x, y, z]");
+    v = {f[0], f[1], f[2]};
+}
+
+void FieldCodec<Quat>::Read(const Json& j, Quat& v, ReadContext& ctx) {
+    float f[3];
+    ReadFloats(j, f, 3, ctx, "Euler angles in degrees [x, y, z]");
+    v = Quat::Euler(f[0], f[1], f[2]);
+}
+
+Json FieldCodec<Quat>::Write(const Quat& v, WriteContext&) {
+    Vec3 e = v.EulerAngles();
+    return Json::array({e.x, e.y, e.z});
+}
+
+namespace detail {
+
+void ReadRefString(const Json& j, ReadContext& ctx, std::string& path) {
+    if (!j.is_string()) ctx.Fail("a path to an object in this file (string) or null", j);
+    path = j.get<std::string>();
+}
+
+SceneObject* ResolveObjectPath(std::string_view path, ReadContext& ctx) {
+    SceneObject* o = ctx.findObject ? ctx.findObject(path) : nullptr;
+    if (!o) ctx.Fail("no object at path \"" + std::string(path) + "\" in this file");
+    return o;
+}
+
+Component* ResolveComponentPath(std::string_view path, ReadContext& ctx, std::string_view wantedType,
+                                const std::function<bool(Component*)>& isKind) {
+    std::string_view objectPath = path;
+    std::string_view typeName;
+    if (auto colon = path.rfind(':'); colon != std::string_view::npos) {
+        objectPath = path.substr(0, colon);
+        typeName = path.substr(colon + 1);
+    }
+    SceneObject* o = ResolveObjectPath(objectPath, ctx);
+    for (auto& comp : o->Components()) {
+        if (!typeName.empty() && typeName != comp->TypeName()) continue;
+        if (isKind(comp.get())) return comp.get();
+    }
+    ctx.Fail("object \"" + std::string(objectPath) + "\" has no component " +
+             std::string(typeName.empty() ? wantedType : typeName) + " of the kind this field holds");
+}
+
+std::string PathOrExternal(const SceneObject* target, WriteContext& ctx) {
+    std::string p = ctx.pathOf ? ctx.pathOf(target) : std::string();
+    if (!p.empty() || !ctx.externals) return p;
+    auto& ext = *ctx.externals;
+    auto it = std::find(ext.begin(), ext.end(), target);
+    size_t index = static_cast<size_t>(it - ext.begin());
+    if (it == ext.end()) ext.push_back(const_cast<SceneObject*>(target));
+    return "@external:" + std::to_string(index);
+}
+
+} // namespace detail
+
+void FieldCodec<Ref<SceneObject>>::Read(const Json& j, Ref<SceneObject>& v, ReadContext& ctx) {
+    v = nullptr;
+    if (j.is_null()) return;
+    std::string path;
+    detail::ReadRefString(j, ctx, path);
+    if (!ctx.fixups) return;
+    ReadContext where = ctx;
+    Ref<SceneObject>* slot = &v;
+    ctx.fixups->push_back([slot, path, where]() mutable { *slot = detail::ResolveObjectPath(path, where); });
+}
+
+Json FieldCodec<Ref<SceneObject>>::Write(const Ref<SceneObject>& v, WriteContext& ctx) {
+    if (!v) return nullptr;
+    return detail::PathOrExternal(v.Get(), ctx);
+}
+
+} // namespace Dravik

@@ -1,0 +1,288 @@
+// Field reflection: each component type (and each nested record) describes its fields
+// once, and that one description serves loading a file, copying a template and saving.
+//
+//   struct Level { Asset<SkyMaterial> skybox; Asset<Template> levelTemplate;
+//     static void Describe(Fields<Level>& f) { f.Add("skybox", &Level::skybox); ... } };
+//
+// Field kinds: float, int, bool, string, Vec2, Vec3, Quat (Euler degrees), enums (by
+// name or number, see DRAVIK_ENUM), std::vector of any kind, records with Describe,
+// Ref<SceneObject> and Ref<Component type> (paths inside the same file), Asset<T>
+// (resource paths). A value of the wrong kind throws DataError naming the field.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Math.h"
+#include "platform/data/Asset.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
+#include "platform/scene/SceneObject.h"
+
+namespace Dravik {
+
+using Json = nlohmann::json;
+
+// Bad data. what() is the whole one-line message: file, object path, component, field,
+// what was expected.
+class DataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a value is being read: filled in by the loader as it descends.
+struct ReadContext {
+    std::string file;
+    std::string objectPath;
+    std::string component;
+    std::string field;
+    // Reference fix-ups run after every object of the file exists: path -> object.
+    std::function<SceneObject*(std::string_view path)> findObject;
+    std::vector<std::function<void()>>* fixups = nullptr;
+
+    [[noreturn]] void Fail(std::string_view expected, const Json& got) const;
+    [[noreturn]] void Fail(std::string_view message) const;
+    std::string Where() const;
+};
+
+// Where a value is being written: maps objects to paths inside the saved set.
+struct WriteContext {
+    std::function<std::string(const SceneObject*)> pathOf; // "" when outside the set
+    // Objects outside the saved set, kept by index so a copy can point at them again.
+    std::vector<SceneObject*>* externals = nullptr;
+};
+
+template <class T, class Enable = void>
+struct FieldCodec; // Read(const Json&, T&, ReadContext&), Write(const T&, WriteContext&) -> Json
+
+// ---- enums ----
+template <class E>
+struct EnumInfo; // specialised by DRAVIK_ENUM: static const std::vector<std::pair<const char*, E>>& Values()
+
+#define DRAVIK_ENUM(E, ...)                                                         \
+    template <>                                                                     \
+    struct Dravik::EnumInfo<E> {                                                    \
+        static const std::vector<std::pair<const char*, E>>& Values() {            \
+            static const std::vector<std::pair<const char*, E>> v = {__VA_ARGS__}; \
+            return v;                                                               \
+        }                                                                           \
+    };
+
+template <class T>
+concept Described = requires { &T::Describe; };
+
+template <class T>
+class Fields;
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(const Json&, void*, ReadContext&)> read;
+    std::function<Json(const void*, WriteContext&)> write;
+};
+
+template <class T>
+class Fields {
+public:
+    template <class M>
+    Fields& Add(const char* name, M T::*member) {
+        infos_.push_back(FieldInfo{
+            name,
+            [member](const Json& j, void* obj, ReadContext& ctx) { FieldCodec<M>::Read(j, static_cast<T*>(obj)->*member, ctx); },
+            [member](const void* obj, WriteContext& ctx) { return FieldCodec<M>::Write(static_cast<const T*>(obj)->*member, ctx); }});
+        return *this;
+    }
+    const std::vector<FieldInfo>& Infos() const { return infos_; }
+
+private:
+    std::vector<FieldInfo> infos_;
+};
+
+template <class T>
+const std::vector<FieldInfo>& FieldsOf() {
+    static const std::vector<FieldInfo> infos = [] {
+        Fields<T> f;
+        T::Describe(f);
+        return f.Infos();
+    }();
+    return infos;
+}
+
+// Reads the described fields of `obj` from the object `j`; unknown keys are errors,
+// except the ones listed in `reserved` (a component's "type" and "enabled").
+void ReadFields(const std::vector<FieldInfo>& fields, const Json& j, void* obj, ReadContext& ctx,
+                std::initializer_list<std::string_view> reserved = {});
+Json WriteFields(const std::vector<FieldInfo>& fields, const void* obj, WriteContext& ctx);
+
+// ---- codecs ----
+template <>
+struct FieldCodec<float> {
+    static void Read(const Json& j, float& v, ReadContext& ctx) {
+        if (!j.is_number()) ctx.Fail("a number", j);
+        v = j.get<float>();
+    }
+    static Json Write(const float& v, WriteContext&) { return v; }
+};
+template <>
+struct FieldCodec<int> {
+    static void Read(const Json& j, int& v, ReadContext& ctx) {
+        if (j.is_number_integer()) { v = j.get<int>(); return; }
+        if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<int>(j.get<double>()))) {
+            v = static_cast<int>(j.get<double>());
+            return;
+        }
+        ctx.Fail("a whole number", j);
+    }
+    static Json Write(const int& v, WriteContext&) { return v; }
+};
+template <>
+struct FieldCodec<bool> {
+    static void Read(const Json& j, bool& v, ReadContext& ctx) {
+        if (!j.is_boolean()) ctx.Fail("true or false", j);
+        v = j.get<bool>();
+    }
+    static Json Write(const bool& v, WriteContext&) { return v; }
+};
+template <>
+struct FieldCodec<std::string> {
+    static void Read(const Json& j, std::string& v, ReadContext& ctx) {
+        if (!j.is_string()) ctx.Fail("a string", j);
+        v = j.get<std::string>();
+    }
+    static Json Write(const std::string& v, WriteContext&) { return v; }
+};
+template <>
+struct FieldCodec<Vec2> {
+    static void Read(const Json& j, Vec2& v, ReadContext& ctx);
+    static Json Write(const Vec2& v, WriteContext&) { return Json::array({v.x, v.y}); }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static void Read(const Json& j, Vec3& v, ReadContext& ctx);
+    static Json Write(const Vec3& v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
+};
+// Rotations are written as Euler degrees [x, y, z].
+template <>
+struct FieldCodec<Quat> {
+    static void Read(const Json& j, Quat& v, ReadContext& ctx);
+    static Json Write(const Quat& v, WriteContext& ctx);
+};
+
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void Read(const Json& j, E& v, ReadContext& ctx) {
+        const auto& values = EnumInfo<E>::Values();
+        if (j.is_string()) {
+            for (auto& [name, value] : values)
+                if (j.get<std::string>() == name) { v = value; return; }
+        } else if (j.is_number_integer()) {
+            for (auto& [name, value] : values)
+                if (static_cast<long long>(value) == j.get<long long>()) { v = value; return; }
+        }
+        std::string expected = "one of";
+        for (auto& [name, value] : values) expected += std::string(" \"") + name + "\"";
+        ctx.Fail(expected, j);
+    }
+    static Json Write(const E& v, WriteContext&) {
+        for (auto& [name, value] : EnumInfo<E>::Values())
+            if (value == v) return name;
+        return static_cast<long long>(v);
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void Read(const Json& j, std::vector<T>& v, ReadContext& ctx) {
+        if (!j.is_array()) ctx.Fail("a list", j);
+        v.clear();
+        v.resize(j.size());
+        std::string field = ctx.field;
+        for (size_t i = 0; i < j.size(); ++i) {
+            ctx.field = field + "[" + std::to_string(i) + "]";
+            FieldCodec<T>::Read(j[i], v[i], ctx);
+        }
+        ctx.field = field;
+    }
+    static Json Write(const std::vector<T>& v, WriteContext& ctx) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(FieldCodec<T>::Write(e, ctx));
+        return a;
+    }
+};
+
+// Records nested in components: any type with a static Describe(Fields<T>&).
+template <class T>
+struct FieldCodec<T, std::enable_if_t<Described<T> && !std::is_base_of_v<Component, T>>> {
+    static void Read(const Json& j, T& v, ReadContext& ctx) {
+        if (!j.is_object()) ctx.Fail("an object with fields", j);
+        std::string field = ctx.field;
+        ReadFields(FieldsOf<T>(), j, &v, ctx);
+        ctx.field = field;
+    }
+    static Json Write(const T& v, WriteContext& ctx) { return WriteFields(FieldsOf<T>(), &v, ctx); }
+};
+
+// Reference by path: "Root/Child" for an object, "Root/Child:TypeName" for a component.
+namespace detail {
+SceneObject* ResolveObjectPath(std::string_view path, ReadContext& ctx);
+Component* ResolveComponentPath(std::string_view path, ReadContext& ctx, std::string_view wantedType,
+                                const std::function<bool(Component*)>& isKind);
+std::string PathOrExternal(const SceneObject* target, WriteContext& ctx);
+void ReadRefString(const Json& j, ReadContext& ctx, std::string& path);
+} // namespace detail
+
+template <>
+struct FieldCodec<Ref<SceneObject>> {
+    static void Read(const Json& j, Ref<SceneObject>& v, ReadContext& ctx);
+    static Json Write(const Ref<SceneObject>& v, WriteContext& ctx);
+};
+
+template <class C>
+struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+    static void Read(const Json& j, Ref<C>& v, ReadContext& ctx) {
+        v = nullptr;
+        if (j.is_null()) return;
+        std::string path;
+        detail::ReadRefString(j, ctx, path);
+        if (!ctx.fixups) return;
+        ReadContext where = ctx; // copied: the fix-up runs after the walk has moved on
+        Ref<C>* slot = &v;
+        ctx.fixups->push_back([slot, path, where]() mutable {
+            Component* c = detail::ResolveComponentPath(path, where, TypeNameOf(),
+                                                        [](Component* k) { return dynamic_cast<C*>(k) != nullptr; });
+            *slot = Ref<C>(dynamic_cast<C*>(c));
+        });
+    }
+    static Json Write(const Ref<C>& v, WriteContext& ctx) {
+        if (!v) return nullptr;
+        std::string p = detail::PathOrExternal(&v->Object(), ctx);
+        std::string type = v->TypeName();
+        return p + ":" + type;
+    }
+    static const char* TypeNameOf() {
+        if constexpr (requires { C::kTypeName; }) return C::kTypeName;
+        else return "";
+    }
+};
+
+template <class T>
+struct FieldCodec<Asset<T>> {
+    static void Read(const Json& j, Asset<T>& v, ReadContext& ctx) {
+        if (j.is_null()) { v = Asset<T>(); return; }
+        if (!j.is_string()) ctx.Fail("a resource path (string)", j);
+        std::string error;
+        std::string path = j.get<std::string>();
+        if (!path.empty() && !AssetPathIsValid(path, error)) ctx.Fail(error);
+        v = Asset<T>(path);
+    }
+    static Json Write(const Asset<T>& v, WriteContext&) { return v.Path(); }
+};
+
+} // namespace Dravik

@@ -1,0 +1,326 @@
+#include "platform/data/SceneFile.h"
+
+#include <unordered_map>
+
+#include "platform/data/ComponentRegistry.h"
+#include "platform/data/Resources.h"
+
+namespace Dravik {
+
+namespace {
+
+struct Loader {
+    Scene& scene;
+    ReadContext ctx;
+    std::vector<std::function<void()>> fixups;
+    std::vector<SceneObject*> made;     // every object, in creation order
+    std::vector<SceneObject*> roots;
+    const std::vector<SceneObject*>* externals = nullptr;
+
+    void ReadTransform(const Json& j, Transform& t) {
+        std::string saved = ctx.field;
+        if (auto it = j.find("position"); it != j.end()) {
+            ctx.field = "position";
+            Vec3 p;
+            FieldCodec<Vec3>::Read(*it, p, ctx);
+            t.SetLocalPosition(p);
+        }
+        if (auto it = j.find("rotation"); it != j.end()) {
+            ctx.field = "rotation";
+            Quat q;
+            FieldCodec<Quat>::Read(*it, q, ctx);
+            t.SetLocalRotation(q);
+        }
+        if (auto it = j.find("scale"); it != j.end()) {
+            ctx.field = "scale";
+            if (it->is_number()) {
+                float s = it->get<float>();
+                t.SetLocalScale({s, s, s});
+            } else {
+                Vec3 s;
+                FieldCodec<Vec3>::Read(*it, s, ctx);
+                t.SetLocalScale(s);
+            }
+        }
+        ctx.field = saved;
+    }
+
+    SceneObject& ReadObject(const Json& j, Transform* parent, const std::string& parentPath) {
+        ctx.component.clear();
+        ctx.field.clear();
+        if (!j.is_object()) {
+            ctx.objectPath = parentPath;
+            ctx.Fail("an object", j);
+        }
+        auto nameIt = j.find("name");
+        if (nameIt == j.end() || !nameIt->is_string()) {
+            ctx.objectPath = parentPath.empty() ? "?" : parentPath + "/?";
+            ctx.field = "name";
+            ctx.Fail("a name (string)", nameIt == j.end() ? Json() : *nameIt);
+        }
+        std::string name = nameIt->get<std::string>();
+        std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        ctx.objectPath = path;
+        static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                      "components", "children"};
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool known = false;
+            for (const char* k : kKeys) known = known || it.key() == k;
+            if (!known) {
+                ctx.field = it.key();
+                ctx.Fail("unknown object key; expected name, tag, layer, active, position, rotation, scale, components or children");
+            }
+        }
+        SceneObject& obj = scene.CreateObject(name, parent);
+        made.push_back(&obj);
+        if (auto it = j.find("tag"); it != j.end()) {
+            ctx.field = "tag";
+            if (!it->is_string()) ctx.Fail("a string", *it);
+            obj.SetTag(it->get<std::string>());
+        }
+        if (auto it = j.find("layer"); it != j.end()) {
+            ctx.field = "layer";
+            int layer = -1;
+            if (it->is_string()) layer = scene.Layers().NameToLayer(it->get<std::string>());
+            else if (it->is_number_integer()) layer = it->get<int>();
+            if (layer < 0 || layer >= LayerTable::kCount) ctx.Fail("a layer name from physics.json or a number 0..31", *it);
+            obj.SetLayer(layer);
+        }
+        if (auto it = j.find("active"); it != j.end()) {
+            ctx.field = "active";
+            if (!it->is_boolean()) ctx.Fail("true or false", *it);
+            obj.SetActive(it->get<bool>());
+        }
+        ctx.field.clear();
+        ReadTransform(j, obj.GetTransform());
+        if (auto it = j.find("components"); it != j.end()) {
+            if (!it->is_array()) {
+                ctx.field = "components";
+                ctx.Fail("a list of components", *it);
+            }
+            for (size_t i = 0; i < it->size(); ++i) ReadComponent((*it)[i], obj, i);
+        }
+        ctx.component.clear();
+        ctx.field.clear();
+        if (auto it = j.find("children"); it != j.end()) {
+            if (!it->is_array()) {
+                ctx.field = "children";
+                ctx.Fail("a list of objects", *it);
+            }
+            for (const Json& child : *it) ReadObject(child, &obj.GetTransform(), path);
+        }
+        return obj;
+    }
+
+    void ReadComponent(const Json& j, SceneObject& obj, size_t index) {
+        ctx.field.clear();
+        ctx.component = "#" + std::to_string(index);
+        if (!j.is_object()) ctx.Fail("a component object with a \"type\"", j);
+        auto typeIt = j.find("type");
+        if (typeIt == j.end() || !typeIt->is_string()) ctx.Fail("a \"type\" naming a registered component", j);
+        std::string typeName = typeIt->get<std::string>();
+        ctx.component = typeName;
+        const ComponentType* type = ComponentRegistry::Instance().Find(typeName);
+        if (!type) ctx.Fail("unknown component type \"" + typeName + "\"");
+        Component& c = type->add(obj);
+        if (auto it = j.find("enabled"); it != j.end()) {
+            ctx.field = "enabled";
+            if (!it->is_boolean()) ctx.Fail("true or false", *it);
+            c.SetEnabled(it->get<bool>());
+            ctx.field.clear();
+        }
+        ReadFields(*type->fields, j, &c, ctx, {"type", "enabled"});
+    }
+
+    SceneObject* Find(std::string_view path) {
+        if (path.rfind("@external:", 0) == 0) {
+            size_t index = std::stoul(std::string(path.substr(10)));
+            return externals && index < externals->size() ? (*externals)[index] : nullptr;
+        }
+        const std::vector<Transform*>* level = nullptr;
+        std::vector<Transform*> rootTransforms;
+        for (SceneObject* r : roots) rootTransforms.push_back(&r->GetTransform());
+        level = &rootTransforms;
+        SceneObject* found = nullptr;
+        while (!path.empty()) {
+            size_t slash = path.find('/');
+            std::string_view name = path.substr(0, slash);
+            found = nullptr;
+            for (Transform* t : *level)
+                if (t->Object().Name() == name) { found = &t->Object(); break; }
+            if (!found) return nullptr;
+            level = &found->GetTransform().Children();
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        }
+        return found;
+    }
+
+    void Run(const Json& file, Transform* parent) {
+        ctx.findObject = [this](std::string_view p) { return Find(p); };
+        ctx.fixups = &fixups;
+        if (!file.is_object() || !file.contains("objects") || !file["objects"].is_array())
+            ctx.Fail("a file of the form {\"objects\": [ ... ]}", file.is_object() ? Json("{...}") : file);
+        for (auto it = file.begin(); it != file.end(); ++it)
+            if (it.key() != "objects") {
+                ctx.field = it.key();
+                ctx.Fail("unknown top-level key; expected \"objects\"");
+            }
+        for (const Json& o : file["objects"]) roots.push_back(&ReadObject(o, parent, ""));
+        for (auto& fix : fixups) fix();
+    }
+};
+
+} // namespace
+
+LoadResult SceneFile::LoadJson(Scene& scene, const Json& file, const std::string& fileLabel, Transform* parent) {
+    return LoadWithExternals(scene, file, fileLabel, parent, nullptr);
+}
+
+LoadResult SceneFile::LoadWithExternals(Scene& scene, const Json& file, const std::string& fileLabel,
+                                        Transform* parent, const std::vector<SceneObject*>* externals) {
+    LoadResult result;
+    Loader loader{scene, {}, {}, {}, {}, externals};
+    loader.ctx.file = fileLabel;
+    scene.SuspendLifecycle();
+    try {
+        loader.Run(file, parent);
+    } catch (const std::exception& e) {
+        result.error = e.what();
+        // Leave nothing half-built: none of these was constructed yet.
+        for (auto it = loader.made.rbegin(); it != loader.made.rend(); ++it) {
+            Ref<SceneObject> o(*it);
+            if (o) scene.DestroyImmediate(*o);
+        }
+        scene.ResumeLifecycle();
+        return result;
+    }
+    scene.ResumeLifecycle();
+    result.ok = true;
+    result.roots = loader.roots;
+    return result;
+}
+
+LoadResult SceneFile::Load(Scene& scene, const std::string& resourcePath, Transform* parent) {
+    std::string text, error;
+    if (!Resources::ReadText(resourcePath, text, error)) {
+        LoadResult r;
+        r.error = resourcePath + ": " + error;
+        return r;
+    }
+    Json file = Json::parse(text, nullptr, false);
+    if (file.is_discarded()) {
+        LoadResult r;
+        // Find the line of the first syntax error for the message.
+        try {
+            Json strict = Json::parse(text);
+            (void)strict;
+        } catch (const Json::parse_error& e) {
+            r.error = resourcePath + ": not valid JSON: " + e.what();
+            return r;
+        }
+        r.error = resourcePath + ": not valid JSON";
+        return r;
+    }
+    return LoadJson(scene, file, resourcePath, parent);
+}
+
+namespace {
+Json SaveObject(SceneObject& obj, WriteContext& ctx) {
+    Json j = Json::object();
+    j["name"] = obj.Name();
+    if (!obj.Tag().empty()) j["tag"] = obj.Tag();
+    if (obj.Layer() != 0) j["layer"] = obj.Layer();
+    if (!obj.ActiveSelf()) j["active"] = false;
+    Transform& t = obj.GetTransform();
+    j["position"] = FieldCodec<Vec3>::Write(t.LocalPosition(), ctx);
+    j["rotation"] = FieldCodec<Quat>::Write(t.LocalRotation(), ctx);
+    j["scale"] = FieldCodec<Vec3>::Write(t.LocalScale(), ctx);
+    Json comps = Json::array();
+    for (auto& c : obj.Components()) {
+        if (c->Expired()) continue;
+        const ComponentType* type = ComponentRegistry::Instance().Find(c->TypeName());
+        if (!type) continue; // engine-made helpers that no file names
+        Json cj = WriteFields(*type->fields, c.get(), ctx);
+        cj["type"] = type->name;
+        if (!c->Enabled()) cj["enabled"] = false;
+        comps.push_back(std::move(cj));
+    }
+    if (!comps.empty()) j["components"] = std::move(comps);
+    Json kids = Json::array();
+    for (Transform* child : t.Children()) kids.push_back(SaveObject(child->Object(), ctx));
+    if (!kids.empty()) j["children"] = std::move(kids);
+    return j;
+}
+} // namespace
+
+Json SceneFile::Save(const std::vector<SceneObject*>& roots, std::vector<SceneObject*>* externals) {
+    std::unordered_map<const SceneObject*, std::string> paths;
+    std::function<void(SceneObject&, const std::string&)> index = [&](SceneObject& o, const std::string& prefix) {
+        std::string p = prefix.empty() ? o.Name() : prefix + "/" + o.Name();
+        paths.emplace(&o, p); // the first object of a path wins, as loading resolves it
+        for (Transform* c : o.GetTransform().Children()) index(c->Object(), p);
+    };
+    for (SceneObject* r : roots) index(*r, "");
+    WriteContext ctx;
+    ctx.pathOf = [&](const SceneObject* o) {
+        auto it = paths.find(o);
+        return it == paths.end() ? std::string() : it->second;
+    };
+    ctx.externals = externals;
+    Json file = Json::object();
+    file["objects"] = Json::array();
+    for (SceneObject* r : roots) file["objects"].push_back(SaveObject(*r, ctx));
+    return file;
+}
+
+SceneObject* SceneFile::Clone(SceneObject& original, Transform* parent) {
+    std::vector<SceneObject*> externals;
+    Json file = Save({&original}, &externals);
+    LoadResult r = LoadWithExternals(original.GetScene(), file, "copy of " + original.Name(), parent, &externals);
+    return r.ok && !r.roots.empty() ? r.roots.front() : nullptr;
+}
+
+bool SceneFile::LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath) {
+    std::string text;
+    if (!Resources::ReadText(resourcePath, text, error)) return false;
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("layers") || !j["layers"].is_array()) {
+        error = resourcePath + ": expected {\"layers\": [\"Default\", ...], ...}";
+        return false;
+    }
+    const Json& layers = j["layers"];
+    if (layers.size() > LayerTable::kCount) {
+        error = resourcePath + ": field \"layers\": expected at most 32 names";
+        return false;
+    }
+    for (size_t i = 0; i < layers.size(); ++i) {
+        if (!layers[i].is_string()) {
+            error = resourcePath + ": field \"layers[" + std::to_string(i) + "]\": expected a layer name (string)";
+            return false;
+        }
+        scene.Layers().SetName(static_cast<int>(i), layers[i].get<std::string>());
+    }
+    return true;
+}
+
+std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::string& error) {
+    std::string text;
+    if (!Resources::ReadText(path, text, error)) {
+        error = path + ": " + error;
+        return nullptr;
+    }
+    auto t = std::make_shared<Template>();
+    t->path_ = path;
+    t->json_ = Json::parse(text, nullptr, false);
+    if (t->json_.is_discarded()) {
+        error = path + ": not valid JSON";
+        return nullptr;
+    }
+    return t;
+}
+
+LoadResult Template::Instantiate(Scene& scene, Transform* parent) const {
+    return SceneFile::LoadJson(scene, json_, path_, parent);
+}
+
+} // namespace Dravik

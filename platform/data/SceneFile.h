@@ -1,0 +1,70 @@
+// Scene and template files: JSON trees of objects with transforms and components, and
+// the one loader that turns them into scene objects. Saving and copying use the same
+// field descriptions, so a copy of a template is exactly what loading it would give.
+//
+// File layout:
+//   { "objects": [ { "name": "Ball", "tag": "", "layer": "Default", "active": true,
+//       "position": [0,0,0], "rotation": [0,0,0] (Euler degrees), "scale": [1,1,1],
+//       "components": [ { "type": "MonoBallController", "enabled": true, ...fields } ],
+//       "children": [ ... ] } ] }
+// Every key but "name" may be left out. References inside a file are object paths from
+// one of its top-level objects: "Ball/Trail", or "Ball:MonoBallController" for a
+// component.
+// A bad file fails with one line naming the file, the object path, the component and
+// the field; nothing of it is left in the scene.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/Reflect.h"
+#include "platform/scene/Scene.h"
+
+namespace Dravik {
+
+struct LoadResult {
+    bool ok = false;
+    std::string error;                // one line, when !ok
+    std::vector<SceneObject*> roots;  // the top-level objects made
+    explicit operator bool() const { return ok; }
+};
+
+class SceneFile {
+public:
+    // Loads a resource (e.g. "scenes/game.json") into the scene, under `parent` if given.
+    // The new components are constructed and enabled when loading ends; creation follows
+    // with the next frame (or RunPendingCreates).
+    static LoadResult Load(Scene& scene, const std::string& resourcePath, Transform* parent = nullptr);
+    static LoadResult LoadJson(Scene& scene, const Json& file, const std::string& fileLabel,
+                               Transform* parent = nullptr);
+    // Writes objects (with their descendants) in the file layout. References to objects
+    // outside the set become "@external:N" entries of `externals` when it is given.
+    static Json Save(const std::vector<SceneObject*>& roots, std::vector<SceneObject*>* externals = nullptr);
+    // A copy of `original` and its descendants under `parent`; references inside the copy
+    // point into the copy, references outside it stay where they were.
+    static SceneObject* Clone(SceneObject& original, Transform* parent);
+
+    // Reads the layer names of data/physics.json into the scene's table.
+    static bool LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath = "physics.json");
+
+private:
+    static LoadResult LoadWithExternals(Scene& scene, const Json& file, const std::string& fileLabel,
+                                        Transform* parent, const std::vector<SceneObject*>* externals);
+};
+
+// A template: a parsed file kept for the application's life and copied under a parent.
+class Template {
+public:
+    static std::shared_ptr<Template> LoadAsset(const std::string& path, std::string& error);
+    const std::string& Path() const { return path_; }
+    const Json& Content() const { return json_; }
+    // A new copy under `parent`; returns its top-level objects, or the error line.
+    LoadResult Instantiate(Scene& scene, Transform* parent) const;
+
+private:
+    std::string path_;
+    Json json_;
+};
+
+} // namespace Dravik

@@ -1,0 +1,19 @@
+#include "platform/scene/Component.h"
+
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+
+namespace Dravik {
+
+Transform& Component::GetTransform() const { return object_->GetTransform(); }
+Scene& Component::GetScene() const { return object_->GetScene(); }
+
+void Component::SetEnabled(bool enabled) { object_->GetScene().SetComponentEnabled(*this, enabled); }
+
+bool Component::IsActiveAndEnabled() const { return !destroyed_ && enabledCalled_; }
+
+RoutineId Component::StartRoutine(Routine routine) { return GetScene().StartRoutine(*this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { GetScene().StopRoutine(*this, id); }
+void Component::StopAllRoutines() { GetScene().StopAllRoutines(*this); }
+
+} // namespace Dravik

@@ -1,0 +1,420 @@
+#include "platform/scene/Scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+namespace Dravik {
+
+Scene::Scene() {
+    components_.reserve(1024);
+    pendingCreate_.reserve(256);
+    routines_.reserve(64);
+    running_.reserve(16);
+}
+
+Scene::~Scene() {
+    Clear();
+    if (current_ == this) current_ = nullptr;
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+    SceneObject& obj = *objects_.back();
+    Transform& t = obj.GetTransform();
+    if (parent) {
+        t.parent_ = parent;
+        parent->children_.push_back(&t);
+    } else {
+        roots_.push_back(&t);
+    }
+    return obj;
+}
+
+void Scene::RemoveRoot(Transform& t) { std::erase(roots_, &t); }
+
+void Scene::Destroy(SceneObject& object) {
+    if (object.destroyed_ || object.pendingDestroy_) return;
+    object.pendingDestroy_ = true;
+    pendingDestroyObjects_.push_back(&object);
+    anyPendingDestroy_ = true;
+}
+
+void Scene::Destroy(Component& component) {
+    if (component.destroyed_) return;
+    pendingDestroyComponents_.push_back(&component);
+    anyPendingDestroy_ = true;
+}
+
+void Scene::DestroyImmediate(SceneObject& object) {
+    if (object.destroyed_) return;
+    DestroyObjectNow(object);
+    CollectDestroyed();
+}
+
+void Scene::DestroyImmediate(Component& component) {
+    if (component.destroyed_) return;
+    DestroyComponentNow(component);
+}
+
+void Scene::DestroyObjectNow(SceneObject& object) {
+    // Children first, so each component sees its parents intact while it goes.
+    while (!object.GetTransform().children_.empty()) DestroyObjectNow(object.GetTransform().children_.back()->Object());
+    for (auto& slot : systems_)
+        for (auto& s : slot) s.system->OnObjectDestroyed(object);
+    for (auto it = object.components_.rbegin(); it != object.components_.rend(); ++it) DestroyComponentNow(**it);
+    object.destroyed_ = true;
+    object.Expire();
+    Transform& t = object.GetTransform();
+    if (t.parent_) {
+        std::erase(t.parent_->children_, &t);
+        t.parent_ = nullptr;
+    } else {
+        RemoveRoot(t);
+    }
+    anyDestroyed_ = true;
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    StopAllRoutines(c);
+    if (c.enabledCalled_) DisableNow(c);
+    c.destroyed_ = true;
+    if (c.constructed_) Invoke(c, [&] { c.OnDestroy(); });
+    StopAllRoutines(c); // OnDestroy may have started one
+    c.Expire();
+    auto it = std::find(components_.begin(), components_.end(), &c);
+    if (it != components_.end()) *it = nullptr;
+    std::replace(pendingCreate_.begin(), pendingCreate_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(awaitingAwake_.begin(), awaitingAwake_.end(), &c, static_cast<Component*>(nullptr));
+    anyDestroyed_ = true;
+}
+
+void Scene::CollectDestroyed() {
+    if (!anyDestroyed_) return;
+    anyDestroyed_ = false;
+    std::erase(components_, nullptr);
+    std::erase(pendingCreate_, nullptr);
+    std::erase(awaitingAwake_, nullptr);
+    for (auto& obj : objects_) {
+        if (obj->destroyed_) continue;
+        std::erase_if(obj->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    }
+    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
+}
+
+void Scene::Clear() {
+    while (!roots_.empty()) DestroyObjectNow(roots_.back()->Object());
+    CollectDestroyed();
+    pendingDestroyObjects_.clear();
+    pendingDestroyComponents_.clear();
+    for (auto& r : routines_)
+        if (r.handle) KillRoutine(r);
+    routines_.clear();
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (!o->destroyed_ && o->ActiveInHierarchy() && o->tag_ == tag) return o.get();
+    return nullptr;
+}
+
+SceneObject* Scene::FindByPath(std::string_view path) const {
+    const std::vector<Transform*>* level = &roots_;
+    SceneObject* found = nullptr;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        found = nullptr;
+        for (Transform* t : *level)
+            if (t->Object().Name() == name) { found = &t->Object(); break; }
+        if (!found) return nullptr;
+        level = &found->GetTransform().Children();
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Scene::SuspendLifecycle() { ++suspendDepth_; }
+
+void Scene::ResumeLifecycle() {
+    assert(suspendDepth_ > 0);
+    if (--suspendDepth_ > 0) return;
+    // Index walk: hooks may add components, which join the end of the list.
+    for (size_t i = 0; i < awaitingAwake_.size(); ++i) {
+        Component* c = awaitingAwake_[i];
+        if (c && !c->destroyed_ && c->object_->ActiveInHierarchy()) Awaken(*c);
+    }
+    awaitingAwake_.clear();
+}
+
+void Scene::OnComponentAdded(Component& c) {
+    components_.push_back(&c);
+    if (suspendDepth_ > 0) {
+        awaitingAwake_.push_back(&c);
+        return;
+    }
+    if (c.object_->ActiveInHierarchy()) Awaken(c);
+}
+
+void Scene::Awaken(Component& c) {
+    if (c.destroyed_) return;
+    if (!c.constructed_) {
+        c.constructed_ = true;
+        Invoke(c, [&] { c.OnConstruct(); });
+    }
+    if (c.enabled_ && !c.enabledCalled_ && !c.destroyed_ && c.object_->ActiveInHierarchy()) EnableNow(c);
+}
+
+void Scene::EnableNow(Component& c) {
+    c.enabledCalled_ = true;
+    Invoke(c, [&] { c.OnEnable(); });
+    if (!c.created_ && !c.createQueued_ && !c.destroyed_) {
+        c.createQueued_ = true;
+        pendingCreate_.push_back(&c);
+    }
+}
+
+void Scene::DisableNow(Component& c) {
+    c.enabledCalled_ = false;
+    Invoke(c, [&] { c.OnDisable(); });
+}
+
+void Scene::SetComponentEnabled(Component& c, bool enabled) {
+    if (c.enabled_ == enabled || c.destroyed_) return;
+    c.enabled_ = enabled;
+    if (!c.object_->ActiveInHierarchy() || suspendDepth_ > 0) return;
+    if (enabled)
+        Awaken(c);
+    else if (c.enabledCalled_)
+        DisableNow(c);
+}
+
+void Scene::OnActiveChanged(SceneObject& object, bool activeNow) {
+    // Collect the subtree first: hooks may change the tree while we walk it.
+    std::vector<Component*> affected;
+    std::vector<SceneObject*> stack{&object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o != &object && !o->active_) continue; // an inactive child stays inactive
+        for (auto& c : o->components_) affected.push_back(c.get());
+        const auto& kids = o->GetTransform().Children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->Object());
+    }
+    if (suspendDepth_ > 0) {
+        if (activeNow)
+            for (Component* c : affected)
+                if (!c->constructed_) awaitingAwake_.push_back(c);
+        return;
+    }
+    for (Component* c : affected) {
+        if (c->destroyed_) continue;
+        if (activeNow) {
+            Awaken(*c);
+        } else {
+            StopAllRoutines(*c);
+            if (c->enabledCalled_) DisableNow(*c);
+        }
+    }
+}
+
+void Scene::RunPendingCreates() {
+    for (size_t i = 0; i < pendingCreate_.size(); ++i) {
+        Component* c = pendingCreate_[i];
+        if (!c || c->destroyed_ || c->created_) continue;
+        if (!c->enabledCalled_) {
+            c->createQueued_ = false; // disabled before it was created: waits for the next enable
+            continue;
+        }
+        c->created_ = true;
+        Invoke(*c, [&] { c->OnCreate(); });
+    }
+    pendingCreate_.clear();
+}
+
+void Scene::ReportError(Component& c, const char* what) {
+    Log::Error(std::string(c.TypeName()) + " on \"" + (c.object_ ? c.object_->Name() : std::string("?")) +
+               "\": " + what);
+}
+
+// ---------------------------------------------------------------- frame loop
+
+void Scene::AddSystem(SystemStage stage, SceneSystem* system, int order) {
+    auto& list = systems_[static_cast<int>(stage)];
+    auto at = std::find_if(list.begin(), list.end(), [&](const SystemSlot& s) { return s.order > order; });
+    list.insert(at, SystemSlot{system, order});
+}
+
+void Scene::RemoveSystem(SceneSystem* system) {
+    for (auto& list : systems_) std::erase_if(list, [&](const SystemSlot& s) { return s.system == system; });
+}
+
+void Scene::RunStage(SystemStage stage, float dt) {
+    auto& list = systems_[static_cast<int>(stage)];
+    for (size_t i = 0; i < list.size(); ++i) list[i].system->RunStage(stage, dt);
+}
+
+void Scene::WalkHook(uint8_t hookBit) {
+    // Creation order; new components join the end and run once they are created.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || (c->unused_ & hookBit) || !c->created_ || !c->enabledCalled_ || c->destroyed_) continue;
+        switch (hookBit) {
+        case Component::kHookPhysics: Invoke(*c, [&] { c->OnPhysicsStep(); }); break;
+        case Component::kHookFrame: Invoke(*c, [&] { c->OnFrame(); }); break;
+        case Component::kHookLate: Invoke(*c, [&] { c->OnLateFrame(); }); break;
+        }
+    }
+}
+
+void Scene::RunPhysicsStep() {
+    EngineTime& time = Time();
+    time.fixedDeltaTime = loop_.fixedDeltaTime;
+    ++time.physicsStepCount;
+    time.fixedTime += loop_.fixedDeltaTime;
+    time.inPhysicsStep = true;
+    RunPendingCreates();
+    WalkHook(Component::kHookPhysics);
+    RunStage(SystemStage::Physics, loop_.fixedDeltaTime);
+    time.inPhysicsStep = false;
+    ResumeRoutines(true);
+}
+
+void Scene::RunFrame(float frameSeconds) {
+    Scene* previous = current_;
+    current_ = this;
+    EngineTime& time = Time();
+    float dt = std::min(std::max(frameSeconds, 0.0f), loop_.maxDeltaTime);
+    ++time.frameCount;
+    time.realDeltaTime = frameSeconds;
+    time.realTime += frameSeconds;
+    time.time += dt;
+    time.deltaTime = dt;
+    time.fixedDeltaTime = loop_.fixedDeltaTime;
+
+    RunStage(SystemStage::Input, dt);
+
+    accumulator_ += dt;
+    // A tiny tolerance keeps 0.02 s frames from drifting into a skipped step.
+    while (accumulator_ + 1e-7 >= loop_.fixedDeltaTime) {
+        accumulator_ -= loop_.fixedDeltaTime;
+        RunPhysicsStep();
+    }
+
+    RunPendingCreates();
+    WalkHook(Component::kHookFrame);
+    ResumeRoutines(false);
+    RunStage(SystemStage::AfterFrame, dt);
+    WalkHook(Component::kHookLate);
+    RunStage(SystemStage::AfterLateFrame, dt);
+    RunStage(SystemStage::Draw, dt);
+
+    // End of frame: deferred destruction.
+    if (anyPendingDestroy_) {
+        anyPendingDestroy_ = false;
+        for (size_t i = 0; i < pendingDestroyComponents_.size(); ++i)
+            DestroyComponentNow(*pendingDestroyComponents_[i]);
+        pendingDestroyComponents_.clear();
+        for (size_t i = 0; i < pendingDestroyObjects_.size(); ++i) {
+            Ref<SceneObject> obj(pendingDestroyObjects_[i]);
+            if (obj) DestroyObjectNow(*obj);
+        }
+        pendingDestroyObjects_.clear();
+    }
+    CollectDestroyed();
+    if (routinesDirty_) {
+        std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
+        routinesDirty_ = false;
+    }
+    current_ = previous ? previous : this;
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return 0;
+    RoutineId id = nextRoutineId_++;
+    routines_.push_back(RoutineSlot{h, &owner, id});
+    ResumeOne(routines_.size() - 1); // runs to its first wait, as a call would
+    return id;
+}
+
+void Scene::ResumeOne(size_t index) {
+    Routine::Handle h = routines_[index].handle;
+    h.promise().wait = RoutineWait::None;
+    running_.push_back(RunningRoutine{h, false});
+    h.resume();
+    bool stopped = running_.back().stopRequested;
+    running_.pop_back();
+    if (h.done() || stopped) {
+        // The vector may have grown inside resume(); find the slot again by its handle.
+        for (auto& r : routines_)
+            if (r.handle == h) { r.handle = {}; break; }
+        h.destroy();
+        routinesDirty_ = true;
+    }
+}
+
+void Scene::KillRoutine(RoutineSlot& r) {
+    // A routine that is running right now (it stopped itself or its caller) cannot be
+    // destroyed under its own feet: it is marked and destroyed when it suspends.
+    for (auto& run : running_)
+        if (run.handle == r.handle) {
+            run.stopRequested = true;
+            r.handle = {};
+            routinesDirty_ = true;
+            return;
+        }
+    r.handle.destroy();
+    r.handle = {};
+    routinesDirty_ = true;
+}
+
+void Scene::StopRoutine(Component& owner, RoutineId id) {
+    for (auto& r : routines_)
+        if (r.handle && r.owner == &owner && r.id == id) KillRoutine(r);
+}
+
+void Scene::StopAllRoutines(Component& owner) {
+    for (auto& r : routines_)
+        if (r.handle && r.owner == &owner) KillRoutine(r);
+}
+
+size_t Scene::RoutineCount() const {
+    size_t n = 0;
+    for (auto& r : routines_) n += r.handle ? 1 : 0;
+    return n;
+}
+
+void Scene::ResumeRoutines(bool physicsPass) {
+    const EngineTime& time = Time();
+    size_t n = routines_.size(); // routines started during this pass wait for the next
+    for (size_t i = 0; i < n; ++i) {
+        Routine::Handle h = routines_[i].handle;
+        if (!h) continue;
+        auto& p = h.promise();
+        bool due = false;
+        if (physicsPass) {
+            due = p.wait == RoutineWait::PhysicsStep && time.physicsStepCount > p.afterCount;
+        } else {
+            switch (p.wait) {
+            case RoutineWait::Frame: due = time.frameCount > p.afterCount; break;
+            case RoutineWait::Seconds: due = time.time + 1e-9 >= p.until; break;
+            case RoutineWait::RealSeconds: due = time.realTime + 1e-9 >= p.until; break;
+            default: break;
+            }
+        }
+        if (due) ResumeOne(i);
+    }
+}
+
+} // namespace Dravik

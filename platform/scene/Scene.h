@@ -1,0 +1,215 @@
+// The scene: owns every scene object and component, runs their lifecycle and the frame
+// loop. One scene is the running game; tests make their own.
+//
+// Frame order (RunFrame):
+//   input -> for each due fixed step { create pending, physics-step hooks, Physics
+//   systems (simulate, contacts, triggers), routines waiting a step } -> create pending,
+//   frame hooks -> routines waiting a frame or seconds -> AfterFrame systems (tweens) ->
+//   late-frame hooks -> AfterLateFrame systems (camera blender) -> Draw systems ->
+//   end-of-frame destruction.
+// Hooks run in creation order. An exception thrown by a hook ends that hook only: it is
+// logged and the loop goes on with the next one. Changing the tree inside a walk is
+// safe: destroyed components are skipped and removed at the end of the frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/SceneObject.h"
+
+namespace Dravik {
+
+enum class SystemStage { Input, Physics, AfterFrame, AfterLateFrame, Draw, Count };
+
+// A facility that the frame loop calls at one stage (physics world, tween service,
+// camera blender, renderer). Engine folders implement it; the game never does.
+class SceneSystem {
+public:
+    virtual ~SceneSystem() = default;
+    virtual void RunStage(SystemStage stage, float dt) = 0;
+    // Called before an object's components are destroyed, so caches can drop it.
+    virtual void OnObjectDestroyed(SceneObject&) {}
+};
+
+// Per-scene state owned by an engine facility, found by type: PhysicsWorld::Of(scene).
+class SceneExtension {
+public:
+    virtual ~SceneExtension() = default;
+};
+
+struct FrameLoopSettings {
+    float fixedDeltaTime = 0.02f; // seconds per physics step
+    float maxDeltaTime = 0.1f;    // a longer frame is cut to this (the game slows, never jumps)
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene the running game plays in (set by whoever drives the frame loop).
+    static Scene* Current() { return current_; }
+    static void SetCurrent(Scene* scene) { current_ = scene; }
+
+    // ---- objects ----
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Destroys at the end of the frame; until then the object stays as it is and reads
+    // as PendingDestroy.
+    void Destroy(SceneObject& object);
+    void DestroyImmediate(SceneObject& object);
+    void Destroy(Component& component);
+    void DestroyImmediate(Component& component);
+    // Destroys everything at once (the scene's objects, in reverse creation order).
+    void Clear();
+
+    const std::vector<Transform*>& RootTransforms() const { return roots_; }
+    SceneObject* FindWithTag(std::string_view tag) const;
+    // First object with this full path "Root/Child/Grandchild", or null.
+    SceneObject* FindByPath(std::string_view path) const;
+    size_t ObjectCount() const { return objects_.size(); }
+
+    // All components of type T on active objects, enabled or not, in creation order.
+    template <class T>
+    std::vector<T*> FindAll() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->object_->ActiveInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* FindFirst() const {
+        for (Component* c : components_)
+            if (c && !c->destroyed_ && c->object_->ActiveInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+
+    LayerTable& Layers() { return layers_; }
+    const LayerTable& Layers() const { return layers_; }
+
+    // ---- lifecycle control for loaders ----
+    // While suspended, new objects and components wait: nothing is constructed until
+    // ResumeLifecycle, which constructs and enables them in creation order.
+    void SuspendLifecycle();
+    void ResumeLifecycle();
+
+    // ---- frame loop ----
+    FrameLoopSettings& LoopSettings() { return loop_; }
+    // Runs one frame of `frameSeconds` (real time; capped by maxDeltaTime).
+    void RunFrame(float frameSeconds);
+    // Runs one physics step and nothing else (tests).
+    void RunPhysicsStep();
+    // Runs the pending creation hooks now (loaders call this to start a scene).
+    void RunPendingCreates();
+    void AddSystem(SystemStage stage, SceneSystem* system, int order = 0);
+    void RemoveSystem(SceneSystem* system);
+
+    template <class T>
+    T& Extension() {
+        auto& slot = extensions_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_unique<T>(*this);
+        return static_cast<T&>(*slot);
+    }
+    template <class T>
+    T* FindExtension() const {
+        auto it = extensions_.find(std::type_index(typeid(T)));
+        return it == extensions_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // Calls `fn` for a component's hook with the error guard; returns fn's result or false.
+    template <class Fn>
+    auto Invoke(Component& c, Fn&& fn) -> decltype(fn());
+
+    // ---- routines ----
+    RoutineId StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(Component& owner, RoutineId id);
+    void StopAllRoutines(Component& owner);
+    size_t RoutineCount() const;
+
+    // ---- used by SceneObject and Transform ----
+    void OnComponentAdded(Component& c);
+    void OnActiveChanged(SceneObject& object, bool activeNow);
+    void OnLayerChanged(SceneObject&) {}
+    void AddRoot(Transform& t) { roots_.push_back(&t); }
+    void RemoveRoot(Transform& t);
+    std::vector<Transform*>& MutableRoots() { return roots_; }
+    void SetComponentEnabled(Component& c, bool enabled);
+
+private:
+    struct RoutineSlot {
+        Routine::Handle handle;
+        Component* owner;
+        RoutineId id;
+    };
+    struct RunningRoutine {
+        Routine::Handle handle;
+        bool stopRequested;
+    };
+    struct SystemSlot {
+        SceneSystem* system;
+        int order;
+    };
+
+    void Awaken(Component& c);       // construct if needed, then enable if it should be
+    void EnableNow(Component& c);
+    void DisableNow(Component& c);
+    void DestroyComponentNow(Component& c);
+    void DestroyObjectNow(SceneObject& object);
+    void CollectDestroyed();
+    void RunStage(SystemStage stage, float dt);
+    void ResumeRoutines(bool physicsPass);
+    void ResumeOne(size_t index);
+    void KillRoutine(RoutineSlot& slot);
+    void ReportError(Component& c, const char* what);
+    void WalkHook(uint8_t hookBit);
+
+    static inline Scene* current_ = nullptr;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Transform*> roots_;
+    std::vector<Component*> components_;  // creation order; null where destroyed
+    std::vector<Component*> pendingCreate_;
+    std::vector<Component*> awaitingAwake_;
+    int suspendDepth_ = 0;
+    bool anyDestroyed_ = false;
+    bool anyPendingDestroy_ = false;
+    std::vector<SceneObject*> pendingDestroyObjects_;
+    std::vector<Component*> pendingDestroyComponents_;
+
+    std::vector<RoutineSlot> routines_;
+    std::vector<RunningRoutine> running_; // routines resumed and not yet suspended, innermost last
+    RoutineId nextRoutineId_ = 1;
+    bool routinesDirty_ = false;
+
+    std::vector<SystemSlot> systems_[static_cast<int>(SystemStage::Count)];
+    std::unordered_map<std::type_index, std::unique_ptr<SceneExtension>> extensions_;
+
+    LayerTable layers_;
+    FrameLoopSettings loop_;
+    double accumulator_ = 0;
+};
+
+// ---- inline ----
+template <class Fn>
+auto Scene::Invoke(Component& c, Fn&& fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const std::exception& e) {
+        ReportError(c, e.what());
+    } catch (...) {
+        ReportError(c, "unknown error");
+    }
+    if constexpr (!std::is_void_v<decltype(fn())>) return decltype(fn()){};
+}
+
+} // namespace Dravik

@@ -1,0 +1,60 @@
+#include "platform/scene/SceneObject.h"
+
+#include "platform/core/Log.h"
+#include "platform/scene/Scene.h"
+
+namespace Dravik {
+
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : scene_(scene), transform_(*this), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetLayer(int layer) { layer_ = layer; scene_.OnLayerChanged(*this); }
+
+bool SceneObject::ActiveInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->Parent())
+        if (!t->Object().active_) return false;
+    return !destroyed_;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (active_ == active) return;
+    bool before = ActiveInHierarchy();
+    active_ = active;
+    bool after = ActiveInHierarchy();
+    if (before != after) scene_.OnActiveChanged(*this, after);
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+    component->object_ = this;
+    Component* raw = component.get();
+    components_.push_back(std::move(component));
+    scene_.OnComponentAdded(*raw);
+}
+
+Component* SceneObject::FindComponent(std::string_view typeName) const {
+    for (auto& c : components_)
+        if (!c->destroyed_ && typeName == c->TypeName()) return c.get();
+    return nullptr;
+}
+
+bool SceneObject::SendMessage(std::string_view message) {
+    bool answered = false;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->destroyed_ || !c->IsActiveAndEnabled()) continue;
+        answered = scene_.Invoke(*c, [&] { return c->OnMessage(message); }) || answered;
+    }
+    if (!answered)
+        Log::Warning("message \"" + std::string(message) + "\" sent to \"" + name_ + "\" has no receiver");
+    return answered;
+}
+
+SceneObject* SceneObject::FindChild(std::string_view name) const {
+    for (Transform* child : transform_.Children())
+        if (child->Object().Name() == name) return &child->Object();
+    return nullptr;
+}
+
+} // namespace Dravik

@@ -1,0 +1,99 @@
+// A scene object: a name, a tag, a physics layer, an active flag, a transform and the
+// components it owns. Created and destroyed through its Scene, never with new/delete.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Ref.h"
+#include "platform/scene/Transform.h"
+
+namespace Dravik {
+
+class Scene;
+
+class SceneObject : public Lifetime {
+public:
+    SceneObject(Scene& scene, std::string name);
+    ~SceneObject() override;
+
+    Scene& GetScene() const { return scene_; }
+    Transform& GetTransform() { return transform_; }
+    const Transform& GetTransform() const { return transform_; }
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int Layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    bool ActiveSelf() const { return active_; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+    bool Destroyed() const { return destroyed_; }
+    bool PendingDestroy() const { return pendingDestroy_; }
+
+    // Adds a component; on an active object it is constructed and enabled at once.
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        Attach(std::move(owned));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    }
+    // Searches this object, then its ancestors.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->Parent())
+            if (T* c = t->Object().GetComponent<T>()) return c;
+        return nullptr;
+    }
+    // This object and its descendants, depth first.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = true) const {
+        if (!includeInactive && !ActiveInHierarchy()) return;
+        GetComponents(out);
+        for (Transform* child : transform_.Children()) child->Object().GetComponentsInChildren(out, includeInactive);
+    }
+    Component* FindComponent(std::string_view typeName) const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    // Sends `message` to every enabled component of this object; logs a warning when
+    // none of them answers.
+    bool SendMessage(std::string_view message);
+
+    // Child by name (direct children only), or null.
+    SceneObject* FindChild(std::string_view name) const;
+
+private:
+    friend class Scene;
+    void Attach(std::unique_ptr<Component> component);
+
+    Scene& scene_;
+    Transform transform_;
+    std::string name_;
+    std::string tag_;
+    int layer_ = 0;
+    bool active_ = true;
+    bool destroyed_ = false;
+    bool pendingDestroy_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+} // namespace Dravik

@@ -1,0 +1,104 @@
+#include "platform/scene/Transform.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+
+namespace Dravik {
+
+Vec3 Transform::Position() const {
+    if (!parent_) return localPosition_;
+    return parent_->TransformPoint(localPosition_);
+}
+
+Quat Transform::Rotation() const {
+    if (!parent_) return localRotation_;
+    return parent_->Rotation() * localRotation_;
+}
+
+Vec3 Transform::LossyScale() const {
+    if (!parent_) return localScale_;
+    return Vec3::Scale(parent_->LossyScale(), localScale_);
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    return Position() + Rotation() * Vec3::Scale(LossyScale(), local);
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    Vec3 s = LossyScale();
+    Vec3 v = Rotation().Inverse() * (world - Position());
+    auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+    return {safeDiv(v.x, s.x), safeDiv(v.y, s.y), safeDiv(v.z, s.z)};
+}
+
+void Transform::SetPosition(Vec3 world) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+void Transform::SetRotation(Quat world) {
+    localRotation_ = (parent_ ? parent_->Rotation().Inverse() * world : world).Normalized();
+}
+
+void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
+    assert(parent != this && "a transform cannot be its own parent");
+    if (parent && parent->IsChildOf(*this)) {
+        assert(false && "re-parenting under a descendant would make a cycle");
+        return;
+    }
+    Vec3 worldPos = Position();
+    Quat worldRot = Rotation();
+    Vec3 worldScale = LossyScale();
+    Scene& scene = owner_.GetScene();
+    bool wasActive = owner_.ActiveInHierarchy();
+    if (parent_) {
+        std::erase(parent_->children_, this);
+    } else {
+        scene.RemoveRoot(*this);
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else {
+        scene.AddRoot(*this);
+    }
+    if (keepWorldPlacement) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        Vec3 ps = parent_ ? parent_->LossyScale() : Vec3::One();
+        auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
+        localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+    }
+    if (wasActive != owner_.ActiveInHierarchy()) scene.OnActiveChanged(owner_, owner_.ActiveInHierarchy());
+}
+
+int Transform::SiblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : owner_.GetScene().RootTransforms();
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+void Transform::SetSiblingIndex(int index) {
+    auto& list = parent_ ? parent_->children_ : owner_.GetScene().MutableRoots();
+    std::erase(list, this);
+    size_t at = std::min(static_cast<size_t>(std::max(index, 0)), list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
+Transform& Transform::Root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &ancestor) return true;
+    return false;
+}
+
+} // namespace Dravik

@@ -1,0 +1,70 @@
+// Placement of a scene object: local position, rotation and scale under an optional
+// parent, with world values derived on read. Re-parenting keeps the world placement
+// unless asked not to. A transform is part of its scene object and dies with it.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace Dravik {
+
+class SceneObject;
+
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    SceneObject& Object() const { return owner_; }
+
+    Vec3 LocalPosition() const { return localPosition_; }
+    Quat LocalRotation() const { return localRotation_; }
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalRotation(Quat q) { localRotation_ = q.Normalized(); }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::Euler(deg); }
+
+    Vec3 Position() const;   // world
+    Quat Rotation() const;   // world
+    Vec3 LossyScale() const; // world scale, exact for uniform or axis-aligned scales
+    void SetPosition(Vec3 world);
+    void SetRotation(Quat world);
+    Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
+    void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
+
+    Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
+    Vec3 Right() const { return Rotation() * Vec3::Right(); }
+    Vec3 Up() const { return Rotation() * Vec3::Up(); }
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
+    Vec3 InverseTransformDirection(Vec3 world) const { return Rotation().Inverse() * world; }
+
+    Transform* Parent() const { return parent_; }
+    // Moves this transform under `parent` (null: to the scene's roots), appended last.
+    void SetParent(Transform* parent, bool keepWorldPlacement = true);
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+    Transform* Child(int index) const { return children_.at(static_cast<size_t>(index)); }
+    const std::vector<Transform*>& Children() const { return children_; }
+    int SiblingIndex() const;
+    void SetAsLastSibling();
+    void SetSiblingIndex(int index);
+    Transform& Root();
+    bool IsChildOf(const Transform& ancestor) const; // true for itself too
+
+private:
+    friend class Scene;
+    SceneObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 localPosition_;
+    Quat localRotation_;
+    Vec3 localScale_ = Vec3::One();
+};
+
+} // namespace Dravik

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Time.h"
+#include "platform/scene/Scene.h"
+
+using namespace Dravik;
+
+namespace {
+
+// Records every callback it gets as "name:hook".
+struct Probe : Component {
+    DRAVIK_COMPONENT(Probe)
+public:
+    explicit Probe(std::vector<std::string>* l) : log(l) {}
+    std::vector<std::string>* log;
+    bool destroySelfOnFrame = false;
+    Component* destroyOtherOnFrame = nullptr;
+    void Say(const char* hook) { log->push_back(Object().Name() + ":" + hook); }
+    void OnConstruct() override { Say("construct"); }
+    void OnEnable() override { Say("enable"); }
+    void OnCreate() override { Say("create"); }
+    void OnPhysicsStep() override { Say("step"); }
+    void OnFrame() override {
+        Say("frame");
+        if (destroySelfOnFrame) GetScene().DestroyImmediate(*this);
+        if (destroyOtherOnFrame) GetScene().DestroyImmediate(*destroyOtherOnFrame);
+    }
+    void OnLateFrame() override { Say("late"); }
+    void OnDisable() override { Say("disable"); }
+    void OnDestroy() override { Say("destroy"); }
+};
+
+struct Quiet : Component {
+    DRAVIK_COMPONENT(Quiet)
+};
+
+struct Thrower : Component {
+    DRAVIK_COMPONENT(Thrower)
+public:
+    void OnFrame() override { throw std::runtime_error("boom"); }
+};
+
+class SceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override { Time() = EngineTime{}; }
+    Probe& AddProbe(SceneObject& o) {
+        return o.AddComponent<Probe>(&log);
+    }
+    std::vector<std::string> log; // outlives the scene, whose teardown still logs
+    Scene scene;
+};
+
+} // namespace
+
+TEST_F(SceneFixture, OrderOfALoadedSceneAndOfOneFrame) {
+    scene.SuspendLifecycle();
+    SceneObject& a = scene.CreateObject("a");
+    SceneObject& b = scene.CreateObject("b");
+    AddProbe(a);
+    AddProbe(b);
+    scene.ResumeLifecycle();
+    // Both constructed before either is created.
+    EXPECT_EQ(log, (std::vector<std::string>{"a:construct", "a:enable", "b:construct", "b:enable"}));
+    log.clear();
+    scene.RunFrame(0.02f); // exactly one physics step
+    EXPECT_EQ(log, (std::vector<std::string>{"a:create", "b:create", "a:step", "b:step", "a:frame", "b:frame",
+                                             "a:late", "b:late"}));
+    log.clear();
+    scene.RunFrame(0.01f); // no step due yet
+    EXPECT_EQ(log, (std::vector<std::string>{"a:frame", "b:frame", "a:late", "b:late"}));
+}
+
+TEST_F(SceneFixture, ObjectsActivatedLaterAreConstructedThenAndCreatedBeforeTheirFirstUpdate) {
+    SceneObject& parent = scene.CreateObject("parent");
+    parent.SetActive(false);
+    SceneObject& child = scene.CreateObject("child", &parent.GetTransform());
+    AddProbe(child);
+    scene.RunFrame(0.02f);
+    EXPECT_TRUE(log.empty()) << "nothing runs under an inactive parent";
+    parent.SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"child:construct", "child:enable"}));
+    log.clear();
+    parent.SetActive(false);
+    parent.SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"child:disable", "child:enable"})) << "constructed once only";
+    log.clear();
+    scene.RunFrame(0.005f);
+    EXPECT_EQ(log, (std::vector<std::string>{"child:create", "child:frame", "child:late"}));
+}
+
+TEST_F(SceneFixture, AComponentMayDestroyItselfOrALaterOneDuringTheWalk) {
+    SceneObject& a = scene.CreateObject("a");
+    SceneObject& b = scene.CreateObject("b");
+    SceneObject& c = scene.CreateObject("c");
+    Probe& pa = AddProbe(a);
+    Probe& pb = AddProbe(b);
+    Probe& pc = AddProbe(c);
+    scene.RunFrame(0.005f);
+    log.clear();
+    pa.destroySelfOnFrame = true;
+    pb.destroyOtherOnFrame = &pc;
+    Ref<Probe> refA(&pa), refC(&pc);
+    scene.RunFrame(0.005f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:frame", "a:disable", "a:destroy", "b:frame", "c:disable",
+                                             "c:destroy", "b:late"}));
+    EXPECT_FALSE(refA.Alive());
+    EXPECT_FALSE(refC.Alive());
+}
+
+TEST_F(SceneFixture, DeferredDestructionWaitsForTheEndOfTheFrameAndRefsNotice) {
+    SceneObject& root = scene.CreateObject("root");
+    SceneObject& kid = scene.CreateObject("kid", &root.GetTransform());
+    AddProbe(root);
+    AddProbe(kid);
+    scene.RunFrame(0.005f);
+    log.clear();
+    Ref<SceneObject> rootRef(&root), kidRef(&kid);
+    scene.Destroy(root);
+    EXPECT_TRUE(rootRef.Alive());
+    EXPECT_TRUE(root.PendingDestroy());
+    scene.RunFrame(0.005f);
+    // It still ran this frame, then went, children first.
+    EXPECT_EQ(log, (std::vector<std::string>{"root:frame", "kid:frame", "root:late", "kid:late", "kid:disable",
+                                             "kid:destroy", "root:disable", "root:destroy"}));
+    EXPECT_FALSE(rootRef.Alive());
+    EXPECT_FALSE(kidRef.Alive());
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+TEST_F(SceneFixture, AFailingHookIsLoggedAndTheFrameGoesOn) {
+    SceneObject& a = scene.CreateObject("a");
+    a.AddComponent<Thrower>();
+    SceneObject& b = scene.CreateObject("b");
+    AddProbe(b);
+    scene.RunFrame(0.005f);
+    EXPECT_NE(std::find(log.begin(), log.end(), "b:frame"), log.end());
+}
+
+TEST_F(SceneFixture, FindAllSkipsInactiveObjectsAndKeepsCreationOrder) {
+    SceneObject& a = scene.CreateObject("a");
+    SceneObject& b = scene.CreateObject("b");
+    SceneObject& c = scene.CreateObject("c", &b.GetTransform());
+    a.AddComponent<Quiet>();
+    Quiet& qb = b.AddComponent<Quiet>();
+    c.AddComponent<Quiet>();
+    qb.SetEnabled(false);
+    EXPECT_EQ(scene.FindAll<Quiet>().size(), 3u) << "disabled components count, as on an active object";
+    b.SetActive(false);
+    EXPECT_EQ(scene.FindAll<Quiet>().size(), 1u);
+    EXPECT_EQ(scene.FindByPath("b/c"), &c);
+    EXPECT_EQ(scene.FindByPath("b/x"), nullptr);
+}
+
+struct Answer : Component {
+    DRAVIK_COMPONENT(Answer)
+public:
+    int got = 0;
+    bool OnMessage(std::string_view m) override { return m == "ShowADS" && ++got; }
+};
+
+TEST_F(SceneFixture, MessagesReachEveryAnsweringComponentOrAreReported) {
+    SceneObject& o = scene.CreateObject("manager");
+    Answer& ans = o.AddComponent<Answer>();
+    EXPECT_TRUE(o.SendMessage("ShowADS"));
+    EXPECT_EQ(ans.got, 1);
+    EXPECT_FALSE(o.SendMessage("Nobody"));
+}
