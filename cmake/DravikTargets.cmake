@@ -30,3 +30,5 @@ function(dravik_tests label)
     PROPERTIES LABELS ${label} ENVIRONMENT "DRAVIK_DATA=${CMAKE_SOURCE_DIR}/data;SDL_AUDIODRIVER=dummy"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/GameFolder.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestFolder.cmake)

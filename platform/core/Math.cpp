@@ -243,6 +243,11 @@ Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
     return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
 }
 
+unsigned Color::ToRGBA8() const {
+    auto c = [](float v) { return static_cast<unsigned>(Clamp01(v) * 255.0f + 0.5f); };
+    return (c(r) << 24) | (c(g) << 16) | (c(b) << 8) | c(a);
+}
+
 std::ostream& operator<<(std::ostream& os, Vec2 v) { return os << "(" << v.x << ", " << v.y << ")"; }
 std::ostream& operator<<(std::ostream& os, Vec3 v) { return os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 std::ostream& operator<<(std::ostream& os, Quat q) {

@@ -148,6 +148,23 @@ struct Quat {
     bool operator!=(Quat o) const { return !(*this == o); }
 };
 
+// A colour with straight (not premultiplied) alpha, each channel 0..1.
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    constexpr Color() = default;
+    constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
+    static constexpr Color White() { return {1, 1, 1, 1}; }
+    static constexpr Color Black() { return {0, 0, 0, 1}; }
+    static constexpr Color Clear() { return {0, 0, 0, 0}; }
+    static Color Lerp(Color x, Color y, float t) {
+        t = Clamp01(t);
+        return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+    }
+    // 0xRRGGBBAA, each channel rounded to 8 bits.
+    unsigned ToRGBA8() const;
+    bool operator==(const Color& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
 std::ostream& operator<<(std::ostream& os, Vec2 v);
 std::ostream& operator<<(std::ostream& os, Vec3 v);
 std::ostream& operator<<(std::ostream& os, Quat q);

@@ -75,6 +75,34 @@ void FieldCodec<Vec3>::Read(const Json& j, Vec3& v, ReadContext& ctx) {
     v = {f[0], f[1], f[2]};
 }
 
+void FieldCodec<Color>::Read(const Json& j, Color& v, ReadContext& ctx) {
+    const char* expected = "a colour [r, g, b] or [r, g, b, a] (0..1) or \"#RRGGBB\"";
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') ctx.Fail(expected, j);
+        unsigned channels[4] = {255, 255, 255, 255};
+        for (size_t i = 0; i + 1 < s.size(); i += 2) {
+            unsigned value = 0;
+            for (size_t k = 1 + i; k < 3 + i; ++k) {
+                char c = s[k];
+                int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+                if (d < 0) ctx.Fail(expected, j);
+                value = value * 16 + static_cast<unsigned>(d);
+            }
+            channels[i / 2] = value;
+        }
+        v = {channels[0] / 255.0f, channels[1] / 255.0f, channels[2] / 255.0f, channels[3] / 255.0f};
+        return;
+    }
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.Fail(expected, j);
+    float f[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) ctx.Fail(expected, j);
+        f[i] = j[i].get<float>();
+    }
+    v = {f[0], f[1], f[2], f[3]};
+}
+
 void FieldCodec<Quat>::Read(const Json& j, Quat& v, ReadContext& ctx) {
     float f[3];
     ReadFloats(j, f, 3, ctx, "Euler angles in degrees [x, y, z]");

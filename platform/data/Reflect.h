@@ -168,6 +168,12 @@ struct FieldCodec<Vec3> {
     static void Read(const Json& j, Vec3& v, ReadContext& ctx);
     static Json Write(const Vec3& v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
 };
+// Colours are [r, g, b] or [r, g, b, a], each 0..1, or a "#RRGGBB" / "#RRGGBBAA" string.
+template <>
+struct FieldCodec<Color> {
+    static void Read(const Json& j, Color& v, ReadContext& ctx);
+    static Json Write(const Color& v, WriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+};
 // Rotations are written as Euler degrees [x, y, z].
 template <>
 struct FieldCodec<Quat> {
