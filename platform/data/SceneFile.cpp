@@ -16,6 +16,7 @@ struct Loader {
     std::vector<SceneObject*> made;     // every object, in creation order
     std::vector<SceneObject*> roots;
     const std::vector<SceneObject*>* externals = nullptr;
+    int depth = 0;
 
     void ReadTransform(const Json& j, Transform& t) {
         std::string saved = ctx.field;
@@ -62,13 +63,13 @@ struct Loader {
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         ctx.objectPath = path;
         static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                      "components", "children"};
+                                      "components", "children", "template"};
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
             for (const char* k : kKeys) known = known || it.key() == k;
             if (!known) {
                 ctx.field = it.key();
-                ctx.Fail("unknown object key; expected name, tag, layer, active, position, rotation, scale, components or children");
+                ctx.Fail("unknown object key; expected name, tag, layer, active, position, rotation, scale, template, components or children");
             }
         }
         SceneObject& obj = scene.CreateObject(name, parent);
@@ -102,6 +103,7 @@ struct Loader {
         }
         ctx.component.clear();
         ctx.field.clear();
+        if (auto it = j.find("template"); it != j.end()) ReadNestedTemplate(*it, obj);
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array()) {
                 ctx.field = "children";
@@ -110,6 +112,33 @@ struct Loader {
             for (const Json& child : *it) ReadObject(child, &obj.GetTransform(), path);
         }
         return obj;
+    }
+
+    // "template": "characters/player.json" puts a copy of that file's objects under this
+    // one; references inside it resolve within it.
+    void ReadNestedTemplate(const Json& j, SceneObject& obj) {
+        ctx.field = "template";
+        if (!j.is_string()) ctx.Fail("a resource path of a template file", j);
+        std::string path = j.get<std::string>();
+        if (++depth > 8) ctx.Fail("templates nested more than 8 deep (a template that includes itself?)");
+        std::shared_ptr<Template> t;
+        try {
+            t = AssetCache<Template>::Get(path);
+        } catch (const std::exception& e) {
+            ctx.Fail(e.what());
+        }
+        Loader nested{scene, {}, {}, {}, {}, nullptr};
+        nested.ctx.file = path;
+        nested.depth = depth;
+        try {
+            nested.Run(t->Content(), &obj.GetTransform());
+        } catch (...) {
+            made.insert(made.end(), nested.made.begin(), nested.made.end());
+            throw;
+        }
+        made.insert(made.end(), nested.made.begin(), nested.made.end());
+        --depth;
+        ctx.field.clear();
     }
 
     void ReadComponent(const Json& j, SceneObject& obj, size_t index) {

@@ -5,6 +5,7 @@
 // File layout:
 //   { "objects": [ { "name": "Ball", "tag": "", "layer": "Default", "active": true,
 //       "position": [0,0,0], "rotation": [0,0,0] (Euler degrees), "scale": [1,1,1],
+//       "template": "characters/player.json" (its objects become children of this one),
 //       "components": [ { "type": "MonoBallController", "enabled": true, ...fields } ],
 //       "children": [ ... ] } ] }
 // Every key but "name" may be left out. References inside a file are object paths from
