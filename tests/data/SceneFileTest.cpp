@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Log.h"
+#include "platform/data/ComponentRegistry.h"
+#include "platform/data/Resources.h"
+#include "platform/data/SceneFile.h"
+
+using namespace Dravik;
+
+namespace {
+
+enum class Mood { Calm = 0, Angry = 3 };
+
+struct Waypoint {
+    Vec3 at;
+    float wait = 0;
+    static void Describe(Fields<Waypoint>& f) { f.Add("at", &Waypoint::at).Add("wait", &Waypoint::wait); }
+};
+
+struct Guard : Component {
+    DRAVIK_COMPONENT(Guard)
+public:
+    float speed = 1;
+    int lives = 3;
+    bool alert = false;
+    std::string label;
+    Mood mood = Mood::Calm;
+    Quat facing;
+    Color shirt;
+    std::vector<Waypoint> route;
+    Ref<SceneObject> target;
+    Ref<Guard> buddy;
+    Asset<Template> spawn;
+    static void Describe(Fields<Guard>& f) {
+        f.Add("speed", &Guard::speed).Add("lives", &Guard::lives).Add("alert", &Guard::alert);
+        f.Add("label", &Guard::label).Add("mood", &Guard::mood).Add("facing", &Guard::facing);
+        f.Add("shirt", &Guard::shirt).Add("route", &Guard::route).Add("target", &Guard::target);
+        f.Add("buddy", &Guard::buddy).Add("spawn", &Guard::spawn);
+    }
+};
+
+} // namespace
+
+DRAVIK_ENUM(Mood, {"Calm", Mood::Calm}, {"Angry", Mood::Angry})
+
+namespace {
+
+class SceneFileFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComponentRegistry::Instance().Register<Guard>();
+        root = std::filesystem::temp_directory_path() / ("dravik_data_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "levels");
+        Resources::SetRoot(root);
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    void Write(const std::string& rel, const std::string& text) {
+        std::ofstream(root / rel) << text;
+    }
+    std::filesystem::path root;
+    Scene scene;
+};
+
+const char* kLevel = R"({"objects": [
+  {"name": "Level", "children": [
+    {"name": "Goal", "position": [0, 0, 40]},
+    {"name": "Keeper", "rotation": [0, 90, 0], "components": [
+      {"type": "Guard", "speed": 4.5, "lives": 2, "alert": true, "label": "keeper", "mood": "Angry",
+       "facing": [0, 180, 0], "shirt": "#FF8000", "route": [{"at": [1, 2, 3], "wait": 0.5}],
+       "target": "Level/Goal", "buddy": "Level/Back:Guard", "spawn": "levels/other.json"}]},
+    {"name": "Back", "components": [{"type": "Guard", "mood": 3, "buddy": "Level/Keeper"}]}
+  ]}
+]})";
+
+} // namespace
+
+TEST_F(SceneFileFixture, LoadsEveryFieldKindAndResolvesPathsInsideTheFile) {
+    Write("levels/one.json", kLevel);
+    LoadResult r = SceneFile::Load(scene, "levels/one.json");
+    ASSERT_TRUE(r) << r.error;
+    Guard* keeper = scene.FindByPath("Level/Keeper")->GetComponent<Guard>();
+    Guard* back = scene.FindByPath("Level/Back")->GetComponent<Guard>();
+    ASSERT_TRUE(keeper && back);
+    EXPECT_FLOAT_EQ(keeper->speed, 4.5f);
+    EXPECT_EQ(keeper->lives, 2);
+    EXPECT_TRUE(keeper->alert);
+    EXPECT_EQ(keeper->label, "keeper");
+    EXPECT_EQ(keeper->mood, Mood::Angry);
+    EXPECT_EQ(back->mood, Mood::Angry) << "enums read by number too";
+    EXPECT_EQ(keeper->facing, Quat::Euler(0, 180, 0));
+    EXPECT_NEAR(keeper->shirt.g, 128 / 255.0f, 1e-6f);
+    ASSERT_EQ(keeper->route.size(), 1u);
+    EXPECT_EQ(keeper->route[0].at, Vec3(1, 2, 3));
+    EXPECT_EQ(keeper->target.Get(), scene.FindByPath("Level/Goal"));
+    EXPECT_EQ(keeper->buddy.Get(), back);
+    EXPECT_EQ(back->buddy.Get(), keeper) << "a component found by object path alone";
+    EXPECT_EQ(keeper->spawn.Path(), "levels/other.json");
+    EXPECT_EQ(keeper->Object().GetTransform().LocalRotation(), Quat::Euler(0, 90, 0));
+}
+
+TEST_F(SceneFileFixture, ACopyPointsIntoItselfAndKeepsOutsideReferences) {
+    Write("levels/one.json", kLevel);
+    ASSERT_TRUE(SceneFile::Load(scene, "levels/one.json"));
+    SceneObject& outside = scene.CreateObject("Outside");
+    Guard* original = scene.FindByPath("Level/Keeper")->GetComponent<Guard>();
+    original->target = &outside;
+    SceneObject& holder = scene.CreateObject("Holder");
+    SceneObject* copy = SceneFile::Clone(*scene.FindByPath("Level"), &holder.GetTransform());
+    ASSERT_NE(copy, nullptr);
+    Guard* keeper = scene.FindByPath("Holder/Level/Keeper")->GetComponent<Guard>();
+    Guard* back = scene.FindByPath("Holder/Level/Back")->GetComponent<Guard>();
+    ASSERT_NE(keeper, original);
+    EXPECT_EQ(keeper->buddy.Get(), back) << "reference inside the copy points into the copy";
+    EXPECT_EQ(back->buddy.Get(), keeper);
+    EXPECT_EQ(keeper->target.Get(), &outside) << "reference outside the copy stays";
+    EXPECT_EQ(keeper->route[0].at, Vec3(1, 2, 3));
+    EXPECT_EQ(keeper->mood, Mood::Angry);
+}
+
+TEST_F(SceneFileFixture, TemplatesNestUnderAnObject) {
+    Write("levels/rig.json", R"({"objects": [{"name": "Rig", "children": [{"name": "Head", "position": [0, 1.7, 0]}]}]})");
+    Write("levels/team.json", R"({"objects": [{"name": "Player", "position": [2, 0, 0], "template": "levels/rig.json"}]})");
+    ASSERT_TRUE(SceneFile::Load(scene, "levels/team.json"));
+    SceneObject* head = scene.FindByPath("Player/Rig/Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->GetTransform().Position(), Vec3(2, 1.7f, 0));
+}
+
+struct BadCase {
+    const char* what;
+    const char* file;
+    const char* mustContain[4];
+};
+
+TEST_F(SceneFileFixture, BadFilesFailWithOneLineNamingFileObjectComponentAndField) {
+    const BadCase cases[] = {
+        {"wrong kind", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Guard", "speed": "fast"}]}]}]})",
+         {"levels/bad.json", "object \"A/B\"", "component Guard", "field \"speed\": expected a number"}},
+        {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "sped": 1}]}]})",
+         {"levels/bad.json", "object \"A\"", "field \"sped\"", "unknown field"}},
+        {"bad enum", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "mood": "Sleepy"}]}]})",
+         {"field \"mood\"", "\"Calm\"", "\"Angry\"", "Sleepy"}},
+        {"nested record", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "route": [{"at": [1, 2]}]}]}]})",
+         {"field \"route[0].at\"", "3 numbers", "A", "Guard"}},
+        {"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "target": "A/Nope"}]}]})",
+         {"field \"target\"", "no object at path \"A/Nope\"", "A", "Guard"}},
+        {"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Ghost"}]}]})",
+         {"object \"A\"", "unknown component type \"Ghost\"", "levels/bad.json", ""}},
+        {"asset escaping data", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "spawn": "../../etc/passwd"}]}]})",
+         {"field \"spawn\"", "leaves the data folder", "A", ""}},
+        {"not json", R"({"objects": [)", {"levels/bad.json", "not valid JSON", "", ""}},
+    };
+    for (const BadCase& c : cases) {
+        Write("levels/bad.json", c.file);
+        size_t before = scene.ObjectCount();
+        LoadResult r = SceneFile::Load(scene, "levels/bad.json");
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << c.what << ": one line";
+        for (const char* part : c.mustContain)
+            if (*part) {
+                EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": \"" << part << "\" in: " << r.error;
+            }
+        EXPECT_EQ(scene.ObjectCount(), before) << c.what << ": nothing of a bad file stays in the scene";
+    }
+}
+
+TEST_F(SceneFileFixture, ResourcePathsMayNotLeaveTheDataFolder) {
+    Write("levels/ok.json", "{}");
+    std::filesystem::create_directories(root.parent_path() / "outside_data_dir");
+    std::string error;
+    EXPECT_TRUE(Resources::Resolve("levels/ok.json", error).has_value()) << error;
+    EXPECT_TRUE(Resources::Resolve("levels/ok", error).has_value()) << "extension may be left out";
+    for (const char* bad : {"/etc/passwd", "../outside", "levels/../../x.json", "levels/../../../etc/passwd", ""}) {
+        error.clear();
+        EXPECT_FALSE(Resources::Resolve(bad, error).has_value()) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    // A link inside the folder that points outside is refused too.
+    std::filesystem::create_directory_symlink("/etc", root / "sneaky");
+    EXPECT_FALSE(Resources::Resolve("sneaky/hostname", error).has_value());
+    EXPECT_NE(error.find("leaves the data folder"), std::string::npos) << error;
+    std::filesystem::remove_all(root.parent_path() / "outside_data_dir");
+}
+
+TEST_F(SceneFileFixture, SaveThenLoadGivesTheSameObjects) {
+    Write("levels/one.json", kLevel);
+    ASSERT_TRUE(SceneFile::Load(scene, "levels/one.json"));
+    Json saved = SceneFile::Save({scene.FindByPath("Level")});
+    Scene other;
+    LoadResult r = SceneFile::LoadJson(other, saved, "saved");
+    ASSERT_TRUE(r) << r.error;
+    Guard* keeper = other.FindByPath("Level/Keeper")->GetComponent<Guard>();
+    EXPECT_EQ(keeper->buddy.Get(), other.FindByPath("Level/Back")->GetComponent<Guard>());
+    EXPECT_EQ(keeper->facing, Quat::Euler(0, 180, 0));
+    EXPECT_EQ(SceneFile::Save({other.FindByPath("Level")}), saved);
+}
