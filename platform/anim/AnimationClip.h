@@ -1,0 +1,66 @@
+// An animation clip: keyframed local rotations (Euler degrees in the file) and local
+// positions of named bones over a duration, looping or held at the end. Clips are data
+// files under data/anims/ loaded by resource path through Asset<AnimationClip>; the
+// animation player samples them. A clip never changes once loaded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/data/Reflect.h"
+
+namespace Dravik {
+
+enum class ClipInterpolation { Smooth, Linear };
+
+struct BoneTrack {
+    struct RotationKey {
+        float time;
+        Quat value;
+    };
+    struct PositionKey {
+        float time;
+        Vec3 value;
+    };
+    std::string bone;
+    std::vector<RotationKey> rotation; // empty: the clip leaves the bone's rotation alone
+    std::vector<PositionKey> position; // empty: the clip leaves the bone's position alone
+};
+
+class AnimationClip {
+public:
+    // File layout:
+    //   { "name": "run", "duration": 0.6, "loop": true, "interpolation": "smooth",
+    //     "bones": { "LegL": { "rotation": [[0, [30, 0, 0]], [0.3, [-30, 0, 0]], ...],
+    //                          "position": [[0, [0, 0.9, 0]], ...] } } }
+    // Times are seconds from 0 to duration and must not decrease. "name" defaults to the
+    // file name without folder and extension.
+    static std::shared_ptr<AnimationClip> LoadAsset(const std::string& path, std::string& error);
+    // The same from parsed JSON; `label` names the source in errors. Throws DataError.
+    static std::shared_ptr<AnimationClip> FromJson(const Json& j, const std::string& label);
+
+    const std::string& Name() const { return name_; }
+    const std::string& Path() const { return path_; }
+    float Duration() const { return duration_; } // seconds
+    bool Loops() const { return loop_; }
+    const std::vector<BoneTrack>& Tracks() const { return tracks_; }
+
+    // The clip's own time for an elapsed time: wrapped for a loop, held at the end otherwise.
+    float LocalTime(float elapsed) const;
+    // Samples one track at clip time `t` (already mapped by LocalTime).
+    Quat SampleRotation(const BoneTrack& track, float t) const;
+    Vec3 SamplePosition(const BoneTrack& track, float t) const;
+
+private:
+    float Blend(float s) const { return interpolation_ == ClipInterpolation::Smooth ? s * s * (3 - 2 * s) : s; }
+    std::string name_;
+    std::string path_;
+    float duration_ = 1;
+    bool loop_ = false;
+    ClipInterpolation interpolation_ = ClipInterpolation::Smooth;
+    std::vector<BoneTrack> tracks_;
+};
+
+} // namespace Dravik

@@ -1,0 +1,259 @@
+#include "platform/anim/AnimationPlayer.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Transform.h"
+
+namespace Dravik {
+
+namespace {
+
+SceneObject* FindDescendant(const Transform& root, std::string_view name) {
+    for (Transform* child : root.Children()) {
+        if (child->Object().Name() == name && !child->Object().Destroyed()) return &child->Object();
+        if (SceneObject* found = FindDescendant(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+std::string PathOf(const SceneObject& o) {
+    std::string path = o.Name();
+    for (const Transform* t = o.GetTransform().Parent(); t; t = t->Parent()) path = t->Object().Name() + "/" + path;
+    return path;
+}
+
+} // namespace
+
+std::string AnimationPlayer::Where() const { return PathOf(Object()) + ": AnimationPlayer"; }
+
+void AnimationPlayer::EnsureKnown() {
+    if (knownBuilt_) return;
+    knownBuilt_ = true;
+    for (const Asset<AnimationClip>& a : clips) {
+        if (a.Empty()) continue;
+        try {
+            AddClip(a.Get());
+        } catch (const std::exception& e) {
+            Log::Error(Where() + ": " + e.what());
+        }
+    }
+}
+
+int AnimationPlayer::AddClip(std::shared_ptr<const AnimationClip> clip) {
+    for (size_t i = 0; i < known_.size(); ++i)
+        if (known_[i].clip == clip) return static_cast<int>(i);
+    known_.push_back(Known{std::move(clip), {}});
+    BindClip(known_.back());
+    return static_cast<int>(known_.size() - 1);
+}
+
+void AnimationPlayer::BindClip(Known& known) {
+    const auto& tracks = known.clip->Tracks();
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        auto it = std::find_if(bones_.begin(), bones_.end(), [&](const Bone& b) { return b.name == tracks[t].bone; });
+        if (it == bones_.end()) {
+            Bone bone;
+            bone.name = tracks[t].bone;
+            if (SceneObject* o = FindDescendant(GetTransform(), bone.name)) {
+                bone.object = o;
+                bone.restPosition = o->GetTransform().LocalPosition();
+                bone.restRotation = o->GetTransform().LocalRotation();
+            }
+            bones_.push_back(std::move(bone));
+            for (Known& k : known_) k.trackOfBone.resize(bones_.size(), -1);
+            it = bones_.end() - 1;
+        }
+        known.trackOfBone.resize(bones_.size(), -1);
+        known.trackOfBone[static_cast<size_t>(it - bones_.begin())] = static_cast<int>(t);
+    }
+    known.trackOfBone.resize(bones_.size(), -1);
+}
+
+void AnimationPlayer::RebindBones() {
+    for (Bone& b : bones_) {
+        b.object = FindDescendant(GetTransform(), b.name);
+        if (b.object) {
+            b.restPosition = b.object->GetTransform().LocalPosition();
+            b.restRotation = b.object->GetTransform().LocalRotation();
+        }
+    }
+}
+
+int AnimationPlayer::FindKnown(std::string_view name) const {
+    for (size_t i = 0; i < known_.size(); ++i)
+        if (known_[i].clip->Name() == name || known_[i].clip->Path() == name) return static_cast<int>(i);
+    return -1;
+}
+
+int AnimationPlayer::FindClip(std::string_view name) {
+    EnsureKnown();
+    int i = FindKnown(name);
+    if (i < 0) Log::Warning(Where() + " has no clip \"" + std::string(name) + "\"");
+    return i;
+}
+
+AnimationPlayer::State* AnimationPlayer::StateOf(int clip) {
+    for (State& s : states_)
+        if (s.clip == clip) return &s;
+    return nullptr;
+}
+const AnimationPlayer::State* AnimationPlayer::StateOf(int clip) const {
+    for (const State& s : states_)
+        if (s.clip == clip) return &s;
+    return nullptr;
+}
+
+bool AnimationPlayer::Finished(const State& s) const {
+    const AnimationClip& c = *known_[static_cast<size_t>(s.clip)].clip;
+    return !c.Loops() && s.time >= c.Duration();
+}
+
+bool AnimationPlayer::PlayIndex(int clip) {
+    if (clip < 0) return false;
+    State keep{clip, 0, 1, 1, 0};
+    if (const State* s = StateOf(clip); s && clip == current_ && !Finished(*s)) keep.time = s->time;
+    states_.clear();
+    states_.push_back(keep);
+    current_ = clip;
+    startedDefault_ = true;
+    return true;
+}
+
+bool AnimationPlayer::CrossFadeIndex(int clip, float seconds) {
+    if (clip < 0) return false;
+    if (!(seconds > 0)) return PlayIndex(clip);
+    float rate = 1.0f / seconds;
+    State* target = StateOf(clip);
+    if (!target) {
+        states_.push_back(State{clip, 0, 0, 1, rate});
+        target = &states_.back();
+    } else if (target->weight <= 0 || Finished(*target)) {
+        target->time = 0;
+    }
+    for (State& s : states_) {
+        s.targetWeight = s.clip == clip ? 1.0f : 0.0f;
+        s.fadeSpeed = rate;
+    }
+    current_ = clip;
+    startedDefault_ = true;
+    return true;
+}
+
+bool AnimationPlayer::Play(std::string_view clip) { return PlayIndex(FindClip(clip)); }
+bool AnimationPlayer::CrossFade(std::string_view clip, float seconds) { return CrossFadeIndex(FindClip(clip), seconds); }
+
+bool AnimationPlayer::Play(const Asset<AnimationClip>& clip) {
+    EnsureKnown();
+    if (clip.Empty()) return false;
+    try {
+        return PlayIndex(AddClip(clip.Get()));
+    } catch (const std::exception& e) {
+        Log::Error(Where() + ": " + e.what());
+        return false;
+    }
+}
+
+bool AnimationPlayer::CrossFade(const Asset<AnimationClip>& clip, float seconds) {
+    EnsureKnown();
+    if (clip.Empty()) return false;
+    try {
+        return CrossFadeIndex(AddClip(clip.Get()), seconds);
+    } catch (const std::exception& e) {
+        Log::Error(Where() + ": " + e.what());
+        return false;
+    }
+}
+
+void AnimationPlayer::Stop() {
+    states_.clear();
+    current_ = -1;
+}
+
+const AnimationClip* AnimationPlayer::CurrentClip() const {
+    return current_ < 0 ? nullptr : known_[static_cast<size_t>(current_)].clip.get();
+}
+
+std::string_view AnimationPlayer::CurrentClipName() const {
+    const AnimationClip* c = CurrentClip();
+    return c ? std::string_view(c->Name()) : std::string_view();
+}
+
+bool AnimationPlayer::IsCurrent(std::string_view clip) const {
+    const AnimationClip* c = CurrentClip();
+    return c && (c->Name() == clip || c->Path() == clip);
+}
+
+float AnimationPlayer::Weight(std::string_view clip) const {
+    const State* s = StateOf(FindKnown(clip));
+    return s ? s->weight : 0.0f;
+}
+
+float AnimationPlayer::CurrentTime() const {
+    const State* s = StateOf(current_);
+    return s ? known_[static_cast<size_t>(s->clip)].clip->LocalTime(s->time) : 0.0f;
+}
+
+float AnimationPlayer::NormalizedTime() const {
+    const AnimationClip* c = CurrentClip();
+    return c ? CurrentTime() / c->Duration() : 0.0f;
+}
+
+void AnimationPlayer::OnEnable() {
+    EnsureKnown();
+    if (!startedDefault_ && !defaultClip.empty()) Play(defaultClip);
+}
+
+void AnimationPlayer::OnLateFrame() { Advance(Time().deltaTime * speed); }
+
+void AnimationPlayer::Advance(float dt) {
+    if (dt < 0) dt = 0;
+    for (State& s : states_) {
+        s.time += dt;
+        // A looping clip's time is kept small so float precision lasts a long run.
+        const AnimationClip& c = *known_[static_cast<size_t>(s.clip)].clip;
+        if (c.Loops() && s.time >= c.Duration()) s.time = Repeat(s.time, c.Duration());
+        else if (!c.Loops()) s.time = std::min(s.time, c.Duration());
+        s.weight = MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
+    }
+    std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; });
+    WritePose();
+}
+
+void AnimationPlayer::WritePose() {
+    if (states_.empty()) return;
+    for (size_t b = 0; b < bones_.size(); ++b) {
+        SceneObject* obj = bones_[b].object.Get();
+        if (!obj) continue;
+        Quat rot;
+        Vec3 pos;
+        float rotWeight = 0, posWeight = 0;
+        for (const State& s : states_) {
+            if (s.weight <= 0) continue;
+            const Known& k = known_[static_cast<size_t>(s.clip)];
+            int track = k.trackOfBone[b];
+            if (track < 0) continue;
+            const BoneTrack& tr = k.clip->Tracks()[static_cast<size_t>(track)];
+            float t = k.clip->LocalTime(s.time);
+            if (!tr.rotation.empty()) {
+                Quat q = k.clip->SampleRotation(tr, t);
+                rotWeight += s.weight;
+                rot = rotWeight == s.weight ? q : Quat::Slerp(rot, q, s.weight / rotWeight);
+            }
+            if (!tr.position.empty()) {
+                Vec3 p = k.clip->SamplePosition(tr, t);
+                posWeight += s.weight;
+                pos = posWeight == s.weight ? p : Vec3::LerpUnclamped(pos, p, s.weight / posWeight);
+            }
+        }
+        Transform& t = obj->GetTransform();
+        // Where the clips together weigh less than 1, the rest pose fills in.
+        if (rotWeight > 0) t.SetLocalRotation(rotWeight >= 1 ? rot : Quat::Slerp(bones_[b].restRotation, rot, rotWeight));
+        if (posWeight > 0)
+            t.SetLocalPosition(posWeight >= 1 ? pos : Vec3::LerpUnclamped(bones_[b].restPosition, pos, posWeight));
+    }
+}
+
+} // namespace Dravik

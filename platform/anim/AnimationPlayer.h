@@ -1,0 +1,113 @@
+// The animation player: plays the clips it knows on the bone objects under its scene
+// object, at once or with a cross-fade, at a playback speed that the game sets (slow
+// motion). Game controllers call Play/CrossFade; the ragdoll disables the player to
+// take the bones over. Bones are found by name among the object's descendants.
+//
+// Timing: the pose is written in OnLateFrame, after every frame callback had its say,
+// so the clip and speed chosen during a frame show in that frame, whatever the order
+// of creation. Clip time and fades advance by the engine frame delta times Speed();
+// the engine's own time is never scaled. A disabled player writes nothing and stands
+// still. Players run in creation order like every hook.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/anim/AnimationClip.h"
+#include "platform/data/Asset.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Component.h"
+
+namespace Dravik {
+
+class AnimationPlayer : public Component {
+    DRAVIK_COMPONENT(AnimationPlayer)
+public:
+    std::vector<Asset<AnimationClip>> clips; // clips this player knows (resource paths)
+    std::string defaultClip;                 // played at once when first enabled; "" for none
+    float speed = 1;                         // playback speed of the whole player
+
+    static void Describe(Fields<AnimationPlayer>& f) {
+        f.Add("clips", &AnimationPlayer::clips).Add("defaultClip", &AnimationPlayer::defaultClip);
+        f.Add("speed", &AnimationPlayer::speed);
+    }
+
+    // Clips are named by their clip name ("run") or resource path ("anims/run.json").
+    // An unknown clip logs a warning and returns false; nothing changes.
+    // Plays at once at full weight, dropping the others. The clip already current keeps
+    // its time (a finished one-shot starts again).
+    bool Play(std::string_view clip);
+    bool Play(const Asset<AnimationClip>& clip);
+    // Fades `clip` in and every other clip out, each at 1/`seconds` weight per second of
+    // animation time: a fade from nothing takes `seconds`, one that was half way takes
+    // half as long. A clip faded in from nothing starts at its beginning. seconds <= 0 is Play.
+    bool CrossFade(std::string_view clip, float seconds);
+    bool CrossFade(const Asset<AnimationClip>& clip, float seconds);
+    // No clip plays; the bones keep their last pose.
+    void Stop();
+
+    // The clip last asked for by Play or CrossFade, or null.
+    const AnimationClip* CurrentClip() const;
+    std::string_view CurrentClipName() const;
+    bool IsCurrent(std::string_view clip) const;
+    // Blend weight of a clip now, 0..1 (0 when it is not playing).
+    float Weight(std::string_view clip) const;
+    // Seconds of clip time of the current clip, and that over its duration.
+    float CurrentTime() const;
+    float NormalizedTime() const;
+
+    void SetSpeed(float s) { speed = s; }
+    float Speed() const { return speed; }
+
+    // Advances by `animSeconds` of animation time and writes the pose (OnLateFrame does
+    // this with the frame delta times the speed).
+    void Advance(float animSeconds);
+    // Finds the bones again (after the rig under the player was rebuilt).
+    void RebindBones();
+
+    void OnEnable() override;
+    void OnLateFrame() override;
+
+private:
+    struct Known {
+        std::shared_ptr<const AnimationClip> clip;
+        std::vector<int> trackOfBone; // per bone, the clip's track index or -1
+    };
+    struct Bone {
+        std::string name;
+        Ref<SceneObject> object;
+        Vec3 restPosition;
+        Quat restRotation;
+    };
+    struct State {
+        int clip;
+        float time;
+        float weight;
+        float targetWeight;
+        float fadeSpeed; // weight per second of animation time
+    };
+
+    void EnsureKnown();
+    int FindClip(std::string_view name);
+    int AddClip(std::shared_ptr<const AnimationClip> clip);
+    void BindClip(Known& known);
+    State* StateOf(int clip);
+    const State* StateOf(int clip) const;
+    int FindKnown(std::string_view name) const;
+    bool PlayIndex(int clip);
+    bool CrossFadeIndex(int clip, float seconds);
+    bool Finished(const State& s) const;
+    void WritePose();
+    std::string Where() const;
+
+    bool knownBuilt_ = false;
+    bool startedDefault_ = false;
+    std::vector<Known> known_;
+    std::vector<Bone> bones_;
+    std::vector<State> states_;
+    int current_ = -1;
+};
+
+} // namespace Dravik
