@@ -1,0 +1,98 @@
+#include "platform/camera/CameraBlender.h"
+
+#include "platform/scene/Transform.h"
+
+namespace Dravik {
+
+float EaseInOut(float t) {
+    t = Clamp01(t);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+void CameraBlender::Describe(Fields<CameraBlender>& f) { f.Add("blendTime", &CameraBlender::blendTime); }
+
+void CameraBlender::OnEnable() { GetScene().Extension<CameraBlendStage>(); }
+
+float CameraBlender::BlendWeight() const {
+    if (!blending_ || blendTime <= 0) return 1.0f;
+    return EaseInOut(elapsed_ / blendTime);
+}
+
+VirtualCamera* CameraBlender::PickLive(const std::vector<VirtualCamera*>& candidates) {
+    VirtualCamera* best = nullptr;
+    for (VirtualCamera* v : candidates) {
+        if (!best || v->priority > best->priority ||
+            (v->priority == best->priority && v->ActivationSerial() > best->ActivationSerial()))
+            best = v;
+    }
+    return best;
+}
+
+void CameraBlender::Apply(const CameraState& s) {
+    output_ = s;
+    hasOutput_ = true;
+    Transform& t = GetTransform();
+    t.SetPosition(s.position);
+    t.SetRotation(s.rotation);
+    if (Camera* cam = Object().GetComponent<Camera>()) {
+        cam->fieldOfView = s.fieldOfView;
+        cam->orthographicSize = s.orthographicSize;
+    }
+}
+
+void CameraBlender::Blend(float dt) {
+    std::vector<VirtualCamera*> active;
+    for (VirtualCamera* v : GetScene().FindAll<VirtualCamera>())
+        if (v->IsActiveAndEnabled()) active.push_back(v);
+    VirtualCamera* next = PickLive(active);
+    if (!next) {
+        live_ = nullptr;
+        blending_ = false;
+        return;
+    }
+    if (next != live_.Get()) {
+        // Blend from wherever the camera is now, so a change during a blend stays smooth.
+        bool cut = !hasOutput_ || blendTime <= 0;
+        if (!hasOutput_) {
+            Camera* cam = Object().GetComponent<Camera>();
+            from_.position = GetTransform().Position();
+            from_.rotation = GetTransform().Rotation();
+            if (cam) from_.fieldOfView = cam->fieldOfView, from_.orthographicSize = cam->orthographicSize;
+        } else {
+            from_ = output_;
+        }
+        live_ = next;
+        blending_ = !cut;
+        elapsed_ = 0;
+    } else if (blending_) {
+        elapsed_ += dt;
+        if (elapsed_ >= blendTime) blending_ = false;
+    }
+    CameraState to = next->State();
+    if (!blending_) {
+        Apply(to);
+        return;
+    }
+    float w = EaseInOut(elapsed_ / blendTime);
+    CameraState s;
+    s.position = Vec3::Lerp(from_.position, to.position, w);
+    s.rotation = Quat::Slerp(from_.rotation, to.rotation, w);
+    s.fieldOfView = Lerp(from_.fieldOfView, to.fieldOfView, w);
+    s.orthographicSize = Lerp(from_.orthographicSize, to.orthographicSize, w);
+    Apply(s);
+}
+
+CameraBlendStage::CameraBlendStage(Scene& scene) : scene_(scene) {
+    scene_.AddSystem(SystemStage::AfterLateFrame, this);
+}
+
+CameraBlendStage::~CameraBlendStage() { scene_.RemoveSystem(this); }
+
+void CameraBlendStage::RunStage(SystemStage, float dt) {
+    for (VirtualCamera* v : scene_.FindAll<VirtualCamera>())
+        if (v->IsActiveAndEnabled()) scene_.Invoke(*v, [&] { v->UpdatePlacement(dt); });
+    for (CameraBlender* b : scene_.FindAll<CameraBlender>())
+        if (b->IsActiveAndEnabled()) scene_.Invoke(*b, [&] { b->Blend(dt); });
+}
+
+} // namespace Dravik
