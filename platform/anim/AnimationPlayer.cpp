@@ -35,14 +35,14 @@ void AnimationPlayer::EnsureKnown() {
     for (const Asset<AnimationClip>& a : clips) {
         if (a.Empty()) continue;
         try {
-            AddClip(a.Get());
+            AddKnown(a.Get());
         } catch (const std::exception& e) {
             Log::Error(Where() + ": " + e.what());
         }
     }
 }
 
-int AnimationPlayer::AddClip(std::shared_ptr<const AnimationClip> clip) {
+int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
     for (size_t i = 0; i < known_.size(); ++i)
         if (known_[i].clip == clip) return static_cast<int>(i);
     known_.push_back(Known{std::move(clip), {}});
@@ -149,7 +149,7 @@ bool AnimationPlayer::Play(const Asset<AnimationClip>& clip) {
     EnsureKnown();
     if (clip.Empty()) return false;
     try {
-        return PlayIndex(AddClip(clip.Get()));
+        return PlayIndex(AddKnown(clip.Get()));
     } catch (const std::exception& e) {
         Log::Error(Where() + ": " + e.what());
         return false;
@@ -160,7 +160,7 @@ bool AnimationPlayer::CrossFade(const Asset<AnimationClip>& clip, float seconds)
     EnsureKnown();
     if (clip.Empty()) return false;
     try {
-        return CrossFadeIndex(AddClip(clip.Get()), seconds);
+        return CrossFadeIndex(AddKnown(clip.Get()), seconds);
     } catch (const std::exception& e) {
         Log::Error(Where() + ": " + e.what());
         return false;

@@ -66,6 +66,8 @@ public:
     void Advance(float animSeconds);
     // Finds the bones again (after the rig under the player was rebuilt).
     void RebindBones();
+    // Makes a clip made in code known to this player (tests, generated motions).
+    void AddClip(std::shared_ptr<const AnimationClip> clip) { EnsureKnown(); AddKnown(std::move(clip)); }
 
     void OnEnable() override;
     void OnLateFrame() override;
@@ -91,7 +93,7 @@ private:
 
     void EnsureKnown();
     int FindClip(std::string_view name);
-    int AddClip(std::shared_ptr<const AnimationClip> clip);
+    int AddKnown(std::shared_ptr<const AnimationClip> clip);
     void BindClip(Known& known);
     State* StateOf(int clip);
     const State* StateOf(int clip) const;
