@@ -1,7 +1,8 @@
 // The game's debug log. Each line is "<local date and time> ::: <source> ::: <message>"
 // and goes to the engine log, in development builds only: a release build returns
 // before any text is formatted. The source is anything: a component ("Name (Type)"), a
-// scene object or transform (its name), text, a number, or nothing (nullptr).
+// scene object (its name), a transform, a Ref to any of them, text, a number, or
+// nothing (nullptr).
 #pragma once
 
 #include <concepts>
@@ -23,11 +24,18 @@ std::string SourceOf(const Component* c);
 std::string SourceOf(const SceneObject* o);
 std::string SourceOf(const Transform* t);
 
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+
 inline std::string SourceText(std::nullptr_t) { return {}; }
 template <class S>
 std::string SourceText(const S& source) {
     using T = std::remove_cvref_t<S>;
-    if constexpr (std::is_pointer_v<T>) {
+    if constexpr (IsRef<T>::value) {
+        return SourceText(source.Get()); // a destroyed object reads as none
+    } else if constexpr (std::is_pointer_v<T>) {
         using P = std::remove_cv_t<std::remove_pointer_t<T>>;
         if constexpr (std::is_base_of_v<Component, P>) return SourceOf(static_cast<const Component*>(source));
         else if constexpr (std::is_same_v<P, SceneObject>) return SourceOf(static_cast<const SceneObject*>(source));

@@ -103,6 +103,8 @@ TEST(DebugLog, SourcesOfEveryKind) {
     EXPECT_EQ(middle(ProcessorDebug::FormatLog(&gates, "m")), "Gates");
     EXPECT_EQ(middle(ProcessorDebug::FormatLog(gates.GetTransform(), "m")), "Gates (Transform)");
     EXPECT_EQ(middle(ProcessorDebug::FormatLog(none, "m")), "");
+    Ref<Other> ref(&other);
+    EXPECT_EQ(middle(ProcessorDebug::FormatLog(ref, "m")), "Gates (Other)");
     EXPECT_EQ(middle(ProcessorDebug::FormatLog("Loader", "m")), "Loader");
     EXPECT_EQ(middle(ProcessorDebug::FormatLog(std::string("Save"), "m")), "Save");
     EXPECT_EQ(middle(ProcessorDebug::FormatLog(42, "m")), "42");
