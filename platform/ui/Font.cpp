@@ -1,0 +1,173 @@
+#include "platform/ui/Font.h"
+
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/data/Resources.h"
+#include "platform/ui/OverlayBuilder.h"
+
+namespace Dravik {
+
+struct Font::Info {
+    stbtt_fontinfo font{};
+    int ascent = 0, descent = 0, lineGap = 0;
+};
+
+namespace {
+constexpr int kAtlasSize = 1024;
+}
+
+std::u32string DecodeUtf8(std::string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : c & (0x7F >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            unsigned char b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        out.push_back(ok ? cp : 0xFFFD);
+        i += ok ? len : 1;
+    }
+    return out;
+}
+
+std::shared_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, const std::string& name, std::string& error) {
+    std::shared_ptr<Font> f(new Font());
+    f->bytes_ = std::move(bytes);
+    f->name_ = name;
+    f->info_ = std::make_unique<Info>();
+    int offset = f->bytes_.size() >= 12 ? stbtt_GetFontOffsetForIndex(f->bytes_.data(), 0) : -1;
+    if (offset < 0 || !stbtt_InitFont(&f->info_->font, f->bytes_.data(), offset)) {
+        error = name + ": not a TrueType font";
+        return nullptr;
+    }
+    stbtt_GetFontVMetrics(&f->info_->font, &f->info_->ascent, &f->info_->descent, &f->info_->lineGap);
+    f->atlas_.id = NewOverlayImageId();
+    f->atlas_.width = f->atlas_.height = kAtlasSize;
+    f->atlas_.version = 1;
+    f->atlas_.pixels.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+    for (size_t i = 0; i < f->atlas_.pixels.size(); i += 4) f->atlas_.pixels[i] = f->atlas_.pixels[i + 1] = f->atlas_.pixels[i + 2] = 255;
+    return f;
+}
+
+std::shared_ptr<Font> Font::LoadAsset(const std::string& path, std::string& error) {
+    std::string resolveError;
+    auto file = Resources::Resolve(path, resolveError);
+    if (!file && !std::filesystem::path(path).has_extension()) file = Resources::Resolve(path + ".ttf", resolveError);
+    if (!file) {
+        error = "font: " + resolveError;
+        return nullptr;
+    }
+    std::ifstream in(*file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return FromBytes(std::move(bytes), file->string(), error);
+}
+
+Font::~Font() = default;
+
+float Font::Ascent(float size) const { return info_->ascent * stbtt_ScaleForMappingEmToPixels(&info_->font, size); }
+float Font::Descent(float size) const { return info_->descent * stbtt_ScaleForMappingEmToPixels(&info_->font, size); }
+float Font::LineHeight(float size) const {
+    return (info_->ascent - info_->descent + info_->lineGap) * stbtt_ScaleForMappingEmToPixels(&info_->font, size);
+}
+
+float Font::Advance(char32_t cp, float size) const {
+    int adv = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&info_->font, static_cast<int>(cp), &adv, &lsb);
+    return adv * stbtt_ScaleForMappingEmToPixels(&info_->font, size);
+}
+
+float Font::Kerning(char32_t a, char32_t b, float size) const {
+    return stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(a), static_cast<int>(b)) *
+           stbtt_ScaleForMappingEmToPixels(&info_->font, size);
+}
+
+bool Font::HasGlyph(char32_t cp) const { return stbtt_FindGlyphIndex(&info_->font, static_cast<int>(cp)) != 0; }
+
+TextLayout Font::Layout(std::u32string_view text, float size, float maxWidth, float lineSpacing) const {
+    TextLayout out;
+    out.lineHeight = LineHeight(size) * lineSpacing;
+    size_t begin = 0;
+    auto widthOf = [&](size_t b, size_t e) {
+        float w = 0;
+        for (size_t i = b; i < e; ++i) w += Advance(text[i], size) + (i + 1 < e ? Kerning(text[i], text[i + 1], size) : 0);
+        return w;
+    };
+    auto push = [&](size_t b, size_t e) {
+        while (e > b && text[e - 1] == U' ') --e;
+        out.lines.push_back({b, e, widthOf(b, e)});
+    };
+    float w = 0;
+    size_t lastSpace = std::u32string_view::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c == U'\n') {
+            push(begin, i);
+            begin = i + 1, w = 0, lastSpace = std::u32string_view::npos;
+            continue;
+        }
+        float adv = Advance(c, size) + (i > begin ? Kerning(text[i - 1], c, size) : 0);
+        if (maxWidth > 0 && c != U' ' && w + adv > maxWidth && i > begin) {
+            if (lastSpace != std::u32string_view::npos) {
+                push(begin, lastSpace);
+                begin = lastSpace + 1;
+            } else {
+                push(begin, i); // a word longer than the line breaks inside
+                begin = i;
+            }
+            lastSpace = std::u32string_view::npos;
+            w = widthOf(begin, i);
+            adv = Advance(c, size) + (i > begin ? Kerning(text[i - 1], c, size) : 0);
+        }
+        if (c == U' ') lastSpace = i;
+        w += adv;
+    }
+    push(begin, text.size());
+    for (const TextLine& l : out.lines) out.width = std::max(out.width, l.width);
+    out.height = out.lines.size() * out.lineHeight;
+    return out;
+}
+
+const Font::Glyph& Font::Bake(char32_t cp, int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, 256);
+    uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | cp;
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+    float scale = stbtt_ScaleForMappingEmToPixels(&info_->font, float(pixelSize));
+    int x0, y0, x1, y1;
+    stbtt_GetCodepointBitmapBox(&info_->font, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+    Glyph g;
+    g.w = x1 - x0, g.h = y1 - y0, g.xoff = x0, g.yoff = y0;
+    if (g.w > 0 && g.h > 0) {
+        if (shelfX_ + g.w + 1 > kAtlasSize) shelfX_ = 0, shelfY_ += shelfH_ + 1, shelfH_ = 0;
+        if (shelfY_ + g.h + 1 > kAtlasSize) { // full: start again
+            glyphs_.clear();
+            shelfX_ = shelfY_ = shelfH_ = 0;
+            ++resets_;
+        }
+        g.x = shelfX_, g.y = shelfY_;
+        std::vector<unsigned char> bitmap(static_cast<size_t>(g.w) * g.h);
+        stbtt_MakeCodepointBitmap(&info_->font, bitmap.data(), g.w, g.h, g.w, scale, scale, static_cast<int>(cp));
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+                atlas_.pixels[(static_cast<size_t>(g.y + y) * kAtlasSize + g.x + x) * 4 + 3] = bitmap[static_cast<size_t>(y) * g.w + x];
+        shelfX_ += g.w + 1;
+        shelfH_ = std::max(shelfH_, g.h);
+        ++atlas_.version;
+    }
+    return glyphs_.emplace(key, g).first->second;
+}
+
+} // namespace Dravik

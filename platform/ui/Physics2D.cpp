@@ -1,0 +1,27 @@
+#include "platform/ui/Physics2D.h"
+
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UiSystem.h"
+
+namespace Dravik {
+
+Vec2 RigidBody2D::Position() const { return GetTransform().Position().XY(); }
+
+void RigidBody2D::ApplyPendingMove() {
+    if (!pending_) return;
+    Vec3 p = GetTransform().Position();
+    GetTransform().SetPosition({pending_->x, pending_->y, p.z});
+    pending_.reset();
+}
+
+void RigidBody2D::OnEnable() { UiSystem::Install(GetScene()); }
+
+bool Collider2D::OverlapPoint(Vec2 world) const {
+    const Transform& t = GetTransform();
+    Vec3 local = t.InverseTransformPoint({world.x, world.y, t.Position().z});
+    return ContainsLocal({local.x, local.y});
+}
+
+void Collider2D::OnEnable() { UiSystem::Install(GetScene()); }
+
+} // namespace Dravik

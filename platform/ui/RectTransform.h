@@ -1,0 +1,88 @@
+// The rectangle of an interface element, laid out inside its parent's rectangle:
+// anchors (fractions of the parent), a pivot (fraction of itself), an anchored position
+// (pivot offset from the anchor point) and a size delta (size beyond the anchors' span).
+// It sits beside the object's Transform: the element's local scale and z rotation come
+// from the Transform, and the layout writes the pivot's place back into the Transform's
+// local position, so both agree. Writing the Transform's local position moves the
+// anchored position the same way. Units are canvas units; the root canvas maps them to
+// screen pixels (origin bottom-left). Called by widgets, layout code and game screens.
+#pragma once
+
+#include "platform/core/Math.h"
+#include "platform/data/Reflect.h"
+#include "platform/scene/Component.h"
+
+namespace Dravik {
+
+class Canvas;
+
+// A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Affine2D {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    Affine2D operator*(const Affine2D& o) const; // this after o
+    bool Invert(Affine2D& out) const;            // false when singular (a zero scale)
+    static Affine2D TRS(Vec2 t, float zDegrees, Vec2 s);
+    float ScaleX() const { return std::sqrt(a * a + b * b); }
+    float ScaleY() const { return std::sqrt(c * c + d * d); }
+};
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0; // x, y: the lower-left corner
+    Vec2 Min() const { return {x, y}; }
+    Vec2 Max() const { return {x + width, y + height}; }
+    Vec2 Size() const { return {width, height}; }
+    Vec2 Center() const { return {x + width / 2, y + height / 2}; }
+    bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
+};
+
+class RectTransform : public Component {
+    DRAVIK_COMPONENT(RectTransform)
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition;  // canvas units
+    Vec2 sizeDelta{100, 100}; // canvas units
+
+    static void Describe(Fields<RectTransform>& f) {
+        f.Add("anchorMin", &RectTransform::anchorMin).Add("anchorMax", &RectTransform::anchorMax)
+            .Add("pivot", &RectTransform::pivot).Add("anchoredPosition", &RectTransform::anchoredPosition)
+            .Add("sizeDelta", &RectTransform::sizeDelta);
+    }
+
+    Vec2 AnchoredPosition() const;
+    void SetAnchoredPosition(Vec2 p);
+    Vec2 SizeDelta() const { return sizeDelta; }
+    void SetSizeDelta(Vec2 s) { sizeDelta = s; }
+    void SetAnchors(Vec2 min, Vec2 max) { anchorMin = min; anchorMax = max; }
+    Vec2 LocalScale() const; // x, y of the Transform's local scale
+
+    // The element's rectangle in its own space (the pivot at the origin).
+    Rect GetRect() const;
+    // Where the pivot sits in the parent's rectangle space.
+    Vec2 LocalPivotPosition() const;
+    // Own rectangle space -> screen pixels.
+    Affine2D LocalToScreen() const;
+    Vec2 Position() const;           // the pivot in screen pixels (the "world" position)
+    void SetPosition(Vec2 screen);   // moves the pivot there (changes the anchored position)
+    Vec2 LocalToScreenPoint(Vec2 local) const { return LocalToScreen().Apply(local); }
+    // A screen point (pixels, origin bottom-left) in this rectangle's own space; false
+    // when the element has a zero scale.
+    bool ScreenPointToLocalPoint(Vec2 screen, Vec2& local) const;
+    bool ContainsScreenPoint(Vec2 screen) const;
+    // The four corners in screen pixels: lower-left, upper-left, upper-right, lower-right.
+    void ScreenCorners(Vec2 out[4]) const;
+
+    RectTransform* ParentRect() const;
+    // The root canvas above (or on) this element, or null.
+    Canvas* RootCanvas() const;
+
+private:
+    void Sync() const; // adopts a Transform local position written by someone else
+    mutable Vec2 written_;
+    mutable bool synced_ = false;
+};
+
+} // namespace Dravik
