@@ -50,8 +50,15 @@ Game::~Game() {
     if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
 }
 
+void Game::UseRenderer(std::unique_ptr<Renderer> renderer) {
+    if (renderer_) renderer_->Detach();
+    renderer_ = std::move(renderer);
+    if (renderer_) renderer_->Attach(*scene_);
+}
+
 bool Game::Start(std::string& error) {
     RegisterAllComponents();
+    if (!renderer_) UseRenderer(Renderer::CreateNull());
     std::string dataError;
     if (!fs::is_directory(options_.dataDir)) {
         error = "dravik: data folder \"" + options_.dataDir + "\" not found (use --data DIR)";
@@ -70,6 +77,11 @@ bool Game::Start(std::string& error) {
         return false;
     }
     return true;
+}
+
+void Game::RunFrame(float seconds, const PointerFrame& pointer) {
+    Input::BeginFrame(pointer);
+    RunFrame(seconds);
 }
 
 void Game::RunFrame(float seconds) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/Options.h"
+#include "platform/core/Input.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 
 namespace Dravik::App {
@@ -30,12 +32,18 @@ public:
     // Loads settings and the game scene; false with a one-line error on bad data.
     bool Start(std::string& error);
     void RunFrame(float seconds);
+    // One frame with the pointer as the window (or a test, or a replay) saw it.
+    void RunFrame(float seconds, const PointerFrame& pointer);
     Scene& GetScene() { return *scene_; }
+    // The renderer that draws the scene; Start uses the null one unless one was given.
+    void UseRenderer(std::unique_ptr<Renderer> renderer);
+    Renderer& GetRenderer() { return *renderer_; }
     RunSummary Summary() const;
 
 private:
     Options options_;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Renderer> renderer_; // after scene_: detaches from it before the scene goes
     int frames_ = 0;
 };
 

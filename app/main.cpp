@@ -1,16 +1,95 @@
 // dravik: the game. A window where there is a display, or a headless run that prints
 // a one-line JSON summary as the last line of standard output. Exit codes: 0 done,
 // 1 bad data or a failed run, 2 a bad command line.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Game.h"
 #include "app/Options.h"
+#include "platform/core/Application.h"
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/Window.h"
 
 using namespace Dravik;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr double kMaxFrameSeconds = 0.1; // a stall (a dragged window) never jumps the game
+
+int RunHeadless(App::Game& game, const App::Options& options) {
+    std::string error;
+    if (!game.Start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int frames = options.frames >= 0 ? options.frames : 600;
+    for (int i = 0; i < frames; ++i) game.RunFrame(kFrame);
+    std::cout << game.Summary().ToJson() << std::endl;
+    return 0;
+}
+
+// Whether a window run makes sense here; prints why not.
+bool WantWindow(const App::Options& options) {
+    if (options.headless) return false;
+    if (!Window::DisplayAvailable() && options.screenshot.empty()) {
+        std::fprintf(stderr, "dravik: no display found; running headless\n");
+        return false;
+    }
+    return true;
+}
+
+int RunWindowed(App::Game& game, Window& window, const App::Options& options) {
+    std::string error;
+    std::unique_ptr<Renderer> renderer = Renderer::CreateGL(error);
+    if (!renderer) {
+        std::fprintf(stderr, "dravik: cannot draw: %s\n", error.c_str());
+        return 1;
+    }
+    Renderer* gl = renderer.get();
+    game.UseRenderer(std::move(renderer));
+    if (!game.Start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    // A screenshot run steps fixed 1/60 s frames, so the same command gives the same picture.
+    bool shot = !options.screenshot.empty();
+    int frames = options.frames;
+    if (shot) frames = std::max(frames, 1);
+    double last = Window::Seconds();
+    for (int i = 0; frames < 0 || i < frames; ++i) {
+        if (!window.PollEvents() || Application::QuitRequested()) break;
+        int w = 1, h = 1;
+        window.DrawableSize(w, h);
+        Input::SetScreenSize(w, h);
+        gl->SetViewport(w, h);
+        double now = Window::Seconds();
+        float dt = shot ? kFrame : static_cast<float>(std::min(now - last, kMaxFrameSeconds));
+        last = now;
+        game.RunFrame(dt, window.TakePointerFrame());
+        if (shot && i == frames - 1) {
+            std::vector<uint8_t> pixels;
+            int pw = 0, ph = 0;
+            if (!gl->ReadPixels(pixels, pw, ph) || !WritePng(options.screenshot, pixels, pw, ph, error)) {
+                std::fprintf(stderr, "dravik: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
+                return 1;
+            }
+        }
+        window.SwapBuffers();
+    }
+    std::cout << game.Summary().ToJson() << std::endl;
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,17 +107,36 @@ int main(int argc, char** argv) {
         std::cout << "dravik " << DRAVIK_VERSION << "\n";
         return 0;
     }
+    if (options.headless && !options.screenshot.empty()) {
+        std::fprintf(stderr, "dravik: --screenshot draws a real frame and cannot be used with --headless\n");
+        return 2;
+    }
     options.dataDir = App::FindDataFolder(options.dataDir, argv[0]);
 
-    App::Game game(options);
-    std::string error;
-    if (!game.Start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+    // The window outlives the game, so GL objects go while their context still exists.
+    Window window;
+    bool windowed = WantWindow(options);
+    if (windowed) {
+        WindowDesc desc;
+        desc.width = options.windowWidth;
+        desc.height = options.windowHeight;
+        desc.vsync = options.screenshot.empty();
+        std::string error;
+        if (!window.Open(desc, error)) {
+            if (!options.screenshot.empty()) {
+                std::fprintf(stderr, "dravik: --screenshot needs a window: %s\n", error.c_str());
+                return 1;
+            }
+            std::fprintf(stderr, "dravik: no window (%s); running headless\n", error.c_str());
+            windowed = false;
+        } else if (options.screenshot.empty() && !std::getenv("SDL_VIDEODRIVER") &&
+                   (window.VideoDriver() == "offscreen" || window.VideoDriver() == "dummy")) {
+            // SDL fell back to drawing nowhere: nobody would see the window.
+            std::fprintf(stderr, "dravik: no display reachable; running headless\n");
+            window.Close();
+            windowed = false;
+        }
     }
-    int frames = options.frames >= 0 ? options.frames : 600;
-    const float kFrame = 1.0f / 60.0f;
-    for (int i = 0; i < frames; ++i) game.RunFrame(kFrame);
-    std::cout << game.Summary().ToJson() << std::endl;
-    return 0;
+    App::Game game(options);
+    return windowed ? RunWindowed(game, window, options) : RunHeadless(game, options);
 }

@@ -1,0 +1,152 @@
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Overlay2D.h"
+#include "platform/scene/Transform.h"
+
+namespace Dravik {
+
+Overlay2D& FrameOverlay() {
+    static Overlay2D overlay;
+    return overlay;
+}
+
+namespace {
+
+DrawInstance MakeInstance(const Mat4& m, Color c, float mode, float emissive) {
+    DrawInstance d;
+    std::memcpy(d.model, m.m, sizeof d.model);
+    d.color[0] = c.r, d.color[1] = c.g, d.color[2] = c.b, d.color[3] = c.a;
+    d.params[0] = mode, d.params[1] = Clamp01(emissive), d.params[2] = 0, d.params[3] = 0;
+    return d;
+}
+
+struct Item {
+    const MeshRenderer* r;
+    int order;
+    MeshShape mesh;
+    float depth;
+    Mat4 model;
+};
+
+// Appends runs of one mesh as batches.
+void Batch(const std::vector<Item>& items, std::vector<DrawInstance>& out, std::vector<DrawBatch>& batches) {
+    for (const Item& it : items) {
+        if (batches.empty() || batches.back().mesh != it.mesh || batches.back().first + batches.back().count != out.size())
+            batches.push_back({it.mesh, static_cast<uint32_t>(out.size()), 0});
+        out.push_back(MakeInstance(it.model, it.r->color, it.r->lit ? 1.0f : 0.0f, it.r->emissive));
+        ++batches.back().count;
+    }
+}
+
+} // namespace
+
+void DrawList::Build(Scene& scene, const Camera* camera) {
+    instances.clear();
+    opaque.clear(), shadows.clear(), transparent.clear(), particles.clear();
+    stats = {};
+    RenderSettings& settings = RenderSettings::Of(scene);
+    sky = settings.Sky();
+    if (!camera) camera = Camera::Main(scene);
+    hasCamera = camera != nullptr;
+    if (!camera) return;
+    view = camera->ViewMatrix();
+    projection = camera->ProjectionMatrix();
+    Frustum frustum = Frustum::FromMatrix(projection * view);
+    Vec3 eye = camera->Position();
+    Vec3 forward = camera->Rotation() * Vec3::Forward();
+
+    std::vector<Item> solid, clear;
+    std::vector<DrawInstance> blobs;
+    for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
+        if (!r->Enabled()) continue;
+        ++stats.renderers;
+        Mat4 model = r->WorldMatrix();
+        Bounds wb = BuiltinMesh(r->mesh).bounds.Transformed(model);
+        if (r->blobShadow) {
+            // A soft disc on the ground under the object, fading as it rises.
+            float radius = std::max(wb.extents.x, wb.extents.z) * 1.3f;
+            float height = std::max(0.0f, wb.Min().y - settings.groundHeight);
+            float alpha = settings.shadowStrength * Clamp01(1.0f - height / 4.0f);
+            Vec3 at{wb.center.x, settings.groundHeight + 0.02f, wb.center.z};
+            Bounds sb(at, {radius * 2, 0.01f, radius * 2});
+            if (alpha > 0.005f && frustum.Intersects(sb))
+                blobs.push_back(MakeInstance(Mat4::TRS(at, Quat::Identity(), {radius * 2, 1, radius * 2}),
+                                             Color(0, 0, 0, alpha), 2.0f, 0));
+        }
+        if (!frustum.Intersects(wb)) {
+            ++stats.culled;
+            continue;
+        }
+        Item it{r, r->sortingOrder, r->mesh, Vec3::Dot(wb.center - eye, forward), model};
+        (r->transparent || r->color.a < 1.0f ? clear : solid).push_back(it);
+    }
+    std::stable_sort(solid.begin(), solid.end(), [](const Item& a, const Item& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.mesh < b.mesh;
+    });
+    std::stable_sort(clear.begin(), clear.end(), [](const Item& a, const Item& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.depth > b.depth; // far first
+    });
+    Batch(solid, instances, opaque);
+    if (!blobs.empty()) {
+        shadows.push_back({MeshShape::Plane, static_cast<uint32_t>(instances.size()), static_cast<uint32_t>(blobs.size())});
+        instances.insert(instances.end(), blobs.begin(), blobs.end());
+    }
+    Batch(clear, instances, transparent);
+}
+
+RenderStats DrawList::MeshStats() const {
+    RenderStats s = stats;
+    for (const auto* list : {&opaque, &shadows, &transparent, &particles})
+        for (const DrawBatch& b : *list) {
+            ++s.drawCalls;
+            s.triangles += static_cast<int>(b.count) * BuiltinMesh(b.mesh).TriangleCount();
+        }
+    return s;
+}
+
+// ---------------------------------------------------------------- renderer
+
+Renderer::~Renderer() { Detach(); }
+
+void Renderer::Attach(Scene& scene) {
+    Detach();
+    scene_ = &scene;
+    scene.AddSystem(SystemStage::Draw, this, 1000);
+}
+
+void Renderer::Detach() {
+    if (scene_) scene_->RemoveSystem(this);
+    scene_ = nullptr;
+}
+
+void Renderer::SetViewport(int w, int h) {
+    width_ = w > 0 ? w : 1;
+    height_ = h > 0 ? h : 1;
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>&, int&, int&) { return false; }
+
+void Renderer::RunStage(SystemStage stage, float) {
+    if (stage != SystemStage::Draw || !scene_) return;
+    DrawFrame(*scene_);
+}
+
+namespace {
+class NullRenderer final : public Renderer {
+public:
+    NullRenderer() : Renderer(true) {}
+
+protected:
+    void DrawFrame(Scene&) override {}
+};
+} // namespace
+
+std::unique_ptr<Renderer> Renderer::CreateNull() { return std::make_unique<NullRenderer>(); }
+
+} // namespace Dravik

@@ -1,0 +1,186 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdlib>
+
+#include "platform/render/DebugDraw.h"
+#include "platform/render/Pointer.h"
+
+// Mesa, X and SDL keep a few allocations for the life of the process; they are not
+// ours. In a sanitizer build the GL driver is also never unloaded, so its leftovers keep
+// a library name the suppressions can match instead of an unknown address.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libGLX_mesa\nleak:libEGL_mesa\nleak:libgallium\nleak:libLLVM\nleak:libX11\nleak:libxcb\n"
+           "leak:libSDL2\nleak:libdbus\nleak:_dri\nleak:libglapi\nleak:libEGL\nleak:libGLESv2\nleak:libfontconfig\n"
+           "leak:libdrm\nleak:libexpat\nleak:libwayland\n";
+}
+extern "C" int dlclose(void*) { return 0; }
+#endif
+
+namespace Dravik {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    PointerTracker pointer;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+    bool closed = false;
+
+    Vec2 FromWindowPoint(int x, int y) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        float sx = ww > 0 ? float(dw) / ww : 1, sy = wh > 0 ? float(dh) / wh : 1;
+        return {x * sx, (wh - y) * sy};
+    }
+    Vec2 FromFinger(float nx, float ny) const {
+        int dw = 1, dh = 1;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        return {nx * dw, (1.0f - ny) * dh};
+    }
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+Window::~Window() { Close(); }
+
+bool Window::DisplayAvailable() {
+    auto set = [](const char* v) { const char* s = std::getenv(v); return s && *s; };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+bool Window::Open(const WindowDesc& desc, std::string& error) {
+    Close();
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches arrive once, as touches
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    impl_->window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width,
+                                     desc.height, flags);
+    if (!impl_->window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    impl_->context = SDL_GL_CreateContext(impl_->window);
+    if (!impl_->context) {
+        error = std::string("cannot make an OpenGL ES 3.0 context: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    SDL_GL_SetSwapInterval(desc.vsync ? 1 : 0);
+    impl_->closed = false;
+    return true;
+}
+
+void Window::Close() {
+    if (!impl_->window) return;
+    if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+    SDL_DestroyWindow(impl_->window);
+    impl_->context = nullptr;
+    impl_->window = nullptr;
+    // The video system stays up for the rest of the process: shutting it down unloads the
+    // GL driver, and the driver's own leftovers would then be reported as ours.
+}
+
+bool Window::IsOpen() const { return impl_->window && !impl_->closed; }
+
+bool Window::PollEvents() {
+    if (!impl_->window) return false;
+    SDL_Event e;
+    Impl& w = *impl_;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: w.closed = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && w.pointer.Held()) w.pointer.Up(w.pointer.EndFrame().position);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !w.fingerDown)
+                w.pointer.Down(w.FromWindowPoint(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !w.fingerDown)
+                w.pointer.Up(w.FromWindowPoint(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && !w.fingerDown) w.pointer.Move(w.FromWindowPoint(e.motion.x, e.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+            if (!w.fingerDown) {
+                w.fingerDown = true;
+                w.finger = e.tfinger.fingerId;
+                w.pointer.Down(w.FromFinger(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        case SDL_FINGERMOTION:
+            if (w.fingerDown && e.tfinger.fingerId == w.finger) w.pointer.Move(w.FromFinger(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERUP:
+            if (w.fingerDown && e.tfinger.fingerId == w.finger) {
+                w.fingerDown = false;
+                w.pointer.Up(w.FromFinger(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        case SDL_KEYDOWN:
+#if defined(DRAVIK_DEBUG_BUILD)
+            if (e.key.keysym.sym == SDLK_F1 && !e.key.repeat) DebugDraw::SetEnabled(!DebugDraw::Enabled());
+#endif
+            break;
+        default: break;
+        }
+    }
+    return !w.closed;
+}
+
+PointerFrame Window::TakePointerFrame() { return impl_->pointer.EndFrame(); }
+
+void Window::DrawableSize(int& width, int& height) const {
+    width = height = 1;
+    if (impl_->window) SDL_GL_GetDrawableSize(impl_->window, &width, &height);
+}
+
+void Window::SwapBuffers() {
+    if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+}
+
+std::string Window::VideoDriver() const {
+    const char* d = impl_->window ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "";
+}
+
+uint64_t Window::NativeWindowId() const {
+    if (!impl_->window) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(impl_->window, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return static_cast<uint64_t>(info.info.x11.window);
+#endif
+    return 0;
+}
+
+double Window::Seconds() {
+    static const Uint64 freq = SDL_GetPerformanceFrequency();
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(freq);
+}
+
+} // namespace Dravik
