@@ -3,7 +3,7 @@
 // (pivot offset from the anchor point) and a size delta (size beyond the anchors' span).
 // It sits beside the object's Transform: the element's local scale and z rotation come
 // from the Transform, and the layout writes the pivot's place back into the Transform's
-// local position, so both agree. Writing the Transform's local position moves the
+// local position (each frame, and on every read of the rectangle), so both agree. Writing the Transform's local position moves the
 // anchored position the same way. Units are canvas units; the root canvas maps them to
 // screen pixels (origin bottom-left). Called by widgets, layout code and game screens.
 #pragma once

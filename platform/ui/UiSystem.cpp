@@ -9,6 +9,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/OpacityGroup.h"
 #include "platform/ui/Physics2D.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/Widgets.h"
 
@@ -22,17 +23,25 @@ UiSystem::UiSystem(Scene& scene) : scene_(scene) {
 
 void UiSystem::RunStage(SystemStage stage, float) {
     switch (stage) {
-    case SystemStage::Input: DeliverPointer(); break;
+    case SystemStage::Input:
+        SyncTransforms();
+        DeliverPointer();
+        break;
     case SystemStage::Physics:
         for (RigidBody2D* body : scene_.FindAll<RigidBody2D>())
             if (body->IsActiveAndEnabled()) body->ApplyPendingMove();
         break;
     case SystemStage::Draw:
         RunLayout();
+        SyncTransforms();
         BuildOverlay(FrameOverlay());
         break;
     default: break;
     }
+}
+
+void UiSystem::SyncTransforms() {
+    for (RectTransform* rt : scene_.FindAll<RectTransform>()) rt->AnchoredPosition();
 }
 
 // ---------------------------------------------------------------- order

@@ -37,6 +37,8 @@ public:
 
     void DeliverPointer();           // one frame of pointer events
     void RunLayout();                // self-laying elements of dirty canvases
+    // Writes every rectangle's pivot into its Transform (and adopts Transform writes).
+    void SyncTransforms();
     void BuildOverlay(Overlay2D& out);
     // The topmost element catching the pointer at `screen`, else the topmost 2D world
     // collider there, else null.
