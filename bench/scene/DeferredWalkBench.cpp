@@ -3,27 +3,11 @@
 // per frame of the steady walk (target 0; only Add allocates, one item each).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "bench/scene/AllocationCounter.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
 #include "services/ProcessorDeferredOperation.h"
 
-namespace {
-size_t g_allocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -46,10 +30,10 @@ void BM_DeferredWalk(benchmark::State& state) {
     }
     for (int i = 0; i < 10; ++i) scene.RunFrame(0.02f);
 
-    const size_t before = g_allocations;
+    const size_t before = AllocationCount();
     for (auto _ : state) scene.RunFrame(0.02f);
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
     benchmark::DoNotOptimize(g_runs);
 }
 BENCHMARK(BM_DeferredWalk)->Unit(benchmark::kMicrosecond);

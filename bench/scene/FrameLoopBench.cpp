@@ -5,26 +5,10 @@
 // target for the latter is 0.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "bench/scene/AllocationCounter.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
 
-namespace {
-size_t g_allocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,9 +63,9 @@ void BM_FrameLoop(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) scene.RunFrame(0.02f);
 
     g_callbacks = 0;
-    const size_t allocationsBefore = g_allocations;
+    const size_t allocationsBefore = AllocationCount();
     for (auto _ : state) scene.RunFrame(0.02f); // one physics step per frame
-    const size_t allocations = g_allocations - allocationsBefore;
+    const size_t allocations = AllocationCount() - allocationsBefore;
 
     state.counters["callbacks_per_frame"] = static_cast<double>(g_callbacks) / static_cast<double>(state.iterations());
     state.counters["time_per_callback"] =

@@ -1,0 +1,29 @@
+// Counts heap allocations by replacing the global operator new. Include it in exactly
+// one source file of a benchmark program; read AllocationCount() before and after.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace BenchAlloc {
+inline std::size_t g_count = 0;
+} // namespace BenchAlloc
+
+inline std::size_t AllocationCount() { return BenchAlloc::g_count; }
+
+// GCC pairs the inlined malloc with the operator delete below and warns of a mismatch
+// that is not there: every block from this operator new is freed with free().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++BenchAlloc::g_count;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
