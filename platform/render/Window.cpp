@@ -54,6 +54,13 @@ bool Window::DisplayAvailable() {
 
 bool Window::Open(const WindowDesc& desc, std::string& error) {
     Close();
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check at exit must stop every thread, and the driver's helper threads
+    // (rasteriser workers, the shader cache writer) sometimes refuse while they wind
+    // down. One thread draws fine at test sizes.
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+#endif
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches arrive once, as touches
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

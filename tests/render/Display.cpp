@@ -18,16 +18,11 @@ namespace Dravik::Testing {
 
 namespace {
 
+// The server is not stopped from a destructor: GL and X threads still talk to it while
+// the process exits. A small watchdog shell stops it once this process is gone.
 struct PrivateX {
     pid_t pid = 0;
     std::string display;
-    ~PrivateX() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    }
 };
 
 PrivateX& Server() {
@@ -53,13 +48,16 @@ bool StartPrivateX() {
         std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
         if (Exists(lock) || Exists(sock)) continue;
         std::string disp = ":" + std::to_string(n);
-        const char* argv[] = {"Xvfb", disp.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", nullptr};
+        std::string script = "Xvfb " + disp + " -screen 0 1280x1024x24 -nolisten tcp -noreset & x=$!; "
+                             "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null && kill -0 $x 2>/dev/null; "
+                             "do sleep 0.3; done; kill $x 2>/dev/null";
+        const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &fa, nullptr, const_cast<char**>(argv), environ);
+        int rc = posix_spawn(&pid, "/bin/sh", &fa, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) return false;
         // Wait up to 10 s for the socket; give up on this number if the server died.
