@@ -1,0 +1,128 @@
+#include "services/ProcessorSaveLoad.h"
+
+#include <exception>
+
+#include "platform/core/Log.h"
+#include "platform/store/PreferencesStore.h"
+#include "services/ComponentGUID.h"
+#include "services/ProcessorDebug.h"
+#include "services/ProcessorDeferredOperation.h"
+
+namespace Dravik::Source {
+
+void ProcessorSaveLoad::OnCreate() {
+    Default = this;
+    SetupMigration();
+    TryMigrate();
+}
+
+void ProcessorSaveLoad::OnDestroy() {
+    if (Default == this) Default = nullptr;
+}
+
+std::string ProcessorSaveLoad::TextForm() const { return detail::SourceOf(static_cast<const Component*>(this)); }
+
+void ProcessorSaveLoad::SetupMigration() {
+    migrationList.clear();
+    migrationList.push_back([this] { return MigrateTo1(); });
+}
+
+bool ProcessorSaveLoad::MigrateTo1() { return true; }
+
+void ProcessorSaveLoad::TryMigrate() {
+    ProcessorDebug::Log(this, "Start Migration(Updating save file version).");
+    int version = Load<int>(tagVersion, 0);
+    ProcessorDebug::Log(this, "Current save file version: " + std::to_string(version) +
+                                  "\nLast save file version: " + std::to_string(lastVersion));
+    // A failed stage keeps the stored version; the later stages still get their turn.
+    while (version >= 0 && static_cast<size_t>(version) < migrationList.size()) {
+        bool ok = migrationList[static_cast<size_t>(version)]();
+        ++version;
+        if (ok) {
+            ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) + " was successful!");
+            Save<int>(tagVersion, version);
+        } else {
+            ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) + " was NOT successful!");
+        }
+    }
+    if (ProcessorDeferredOperation::Default) {
+        ProcessorDeferredOperation::Default->Add(Delegate::From(&ProcessorSaveLoad::RaiseLocalDataUpdated), true);
+    } else {
+        // Without the timer service nobody would ever hear that the data is ready.
+        Log::Warning("ProcessorSaveLoad: no ProcessorDeferredOperation in the scene; announcing local data at once");
+        RaiseLocalDataUpdated();
+    }
+}
+
+void ProcessorSaveLoad::CleanSaves() {
+    SaveFiles::DeleteFile(filenameLocal);
+    PreferencesStore::DeleteAll();
+    ProcessorDebug::Log(Default, "::: Local saves was deleted!");
+}
+
+Bytes ProcessorSaveLoad::GameDataToBytes(const SaveData& gameData) { return BinarySerializer::ToBytes(gameData.Entries()); }
+
+SaveData ProcessorSaveLoad::BytesToGameData(const Bytes& bytes) {
+    Json entries = BinarySerializer::FromBytes(bytes);
+    if (!entries.is_object())
+        throw SerializeError("serialized save data holds " + std::string(entries.type_name()) +
+                             "; expected a map of key -> value");
+    return SaveData::FromJson(entries, filenameLocal);
+}
+
+void ProcessorSaveLoad::SaveDataLocal(const SaveData& data) {
+    ProcessorDebug::Log(this, TextForm() + "::: Overwriting local data start...");
+    SaveWriter writer(filenameLocal);
+    try {
+        for (const std::string& key : data.Keys()) {
+            writer.WriteRaw(key, data.Raw(key));
+            ProcessorDebug::Log(this, TextForm() + "::: Overwrite key " + key + " with value: " + ValueText(data.Raw(key)));
+        }
+        writer.Commit();
+    } catch (...) {
+        writer.Close();
+        throw;
+    }
+    writer.Close();
+    ProcessorDebug::Log(this, TextForm() + "::: Overwriting local data end!");
+    TryMigrate();
+}
+
+void ProcessorSaveLoad::TestMigration() { Save<int>(tagVersion, 0); }
+
+void ProcessorSaveLoad::TestSerialization() {
+    std::string guid = ComponentGUID::NewRandomId();
+    SaveFiles::Save<std::string>("test.txt?tag=guid", guid);
+    SaveData loaded = SaveFiles::LoadFile("test.txt");
+    SaveData back = BytesToGameData(GameDataToBytes(loaded));
+    bool same = back.Has("guid") && back.Raw("guid").is_string() && back.Get<std::string>("guid") == guid;
+    Log::Info(same ? "Test Success!" : "Test Failed!");
+}
+
+void ProcessorSaveLoad::TestSyncronization() {
+    SaveData original = SaveFiles::LoadFile(filenameLocal);
+    Log::Info("::: Overwriting local originalData start...");
+    SaveWriter writer(filenameLocal);
+    try {
+        for (const std::string& key : original.Keys()) {
+            writer.WriteRaw(key, original.Raw(key));
+            Log::Info("::: Overwrite key " + key + " with value: " + ValueText(original.Raw(key)));
+        }
+        writer.Commit();
+    } catch (...) {
+        writer.Close();
+        throw;
+    }
+    writer.Close();
+    Log::Info("::: Overwriting local originalData end!");
+    SaveData written = SaveFiles::LoadFile(filenameLocal);
+    for (const std::string& key : original.Keys()) {
+        std::string before = ValueText(original.Raw(key));
+        std::string after = written.Has(key) ? ValueText(written.Raw(key)) : std::string();
+        if (before != after)
+            Log::Error("Key: " + key + " Original value: " + before + " Writed value: " + after);
+    }
+    Log::Info("Sync test ended!");
+}
+
+} // namespace Dravik::Source
