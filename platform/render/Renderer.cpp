@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/fx/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Overlay2D.h"
 #include "platform/scene/Transform.h"
@@ -98,6 +99,25 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
         instances.insert(instances.end(), blobs.begin(), blobs.end());
     }
     Batch(clear, instances, transparent);
+
+    // Particles: soft round quads facing the camera, far first, all in one call.
+    struct Quad { float depth; Vec3 at; float size; Color color; };
+    std::vector<Quad> quads;
+    for (ParticleSystem* ps : scene.FindAll<ParticleSystem>()) {
+        if (!ps->Enabled()) continue;
+        for (const Particle& p : ps->Particles()) {
+            if (p.size <= 0 || p.color.a <= 0.002f) continue;
+            if (!frustum.Intersects(Bounds(p.position, {p.size, p.size, p.size}))) continue;
+            quads.push_back({Vec3::Dot(p.position - eye, forward), p.position, p.size, p.color});
+        }
+    }
+    if (!quads.empty()) {
+        std::stable_sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.depth > b.depth; });
+        Quat facing = Quat::FromToRotation(Vec3::Up(), -forward);
+        particles.push_back({MeshShape::Plane, static_cast<uint32_t>(instances.size()), static_cast<uint32_t>(quads.size())});
+        for (const Quad& q : quads)
+            instances.push_back(MakeInstance(Mat4::TRS(q.at, facing, {q.size, 1, q.size}), q.color, 3.0f, 0));
+    }
 }
 
 RenderStats DrawList::MeshStats() const {

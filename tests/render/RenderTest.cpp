@@ -10,6 +10,7 @@
 #include "platform/core/Input.h"
 #include "platform/data/Resources.h"
 #include "platform/data/SceneFile.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Pointer.h"
 #include "platform/render/Register.h"
@@ -227,5 +228,30 @@ TEST(ShippedSkies, EveryFileUnderDataSkiesLoads) {
     for (const std::string& path : skies) {
         std::string error;
         EXPECT_TRUE(SkyMaterial::LoadAsset(path, error)) << error;
+    }
+}
+
+TEST_F(World, ParticlesAreOneCallOfCameraFacingQuadsFarFirst) {
+    SceneObject& o = scene.CreateObject("Sparks");
+    o.GetTransform().SetPosition({0, 0, 10});
+    auto& ps = o.AddComponent<ParticleSystem>();
+    ps.startSpeed = {0, 0};
+    ps.shapeRadius = 2;
+    ps.lifetime = {5, 5};
+    ps.startColor = {1, 0.5f, 0, 1};
+    ps.Emit(30);
+    ASSERT_EQ(ps.Particles().size(), 30u);
+    DrawList list;
+    list.Build(scene);
+    ASSERT_EQ(list.particles.size(), 1u);
+    ASSERT_EQ(list.particles[0].count, 30u);
+    float lastZ = 1e9f;
+    for (uint32_t i = 0; i < 30; ++i) {
+        const DrawInstance& d = list.instances[list.particles[0].first + i];
+        EXPECT_LE(d.model[14], lastZ + 1e-5f) << "far first";
+        lastZ = d.model[14];
+        // The quad's normal (its local y axis) points back at the camera (looking +z).
+        EXPECT_LT(d.model[6], -0.99f * Vec3(d.model[4], d.model[5], d.model[6]).Length());
+        EXPECT_FLOAT_EQ(d.params[0], 3.0f);
     }
 }
