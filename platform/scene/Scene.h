@@ -36,6 +36,8 @@ public:
     virtual void RunStage(SystemStage stage, float dt) = 0;
     // Called before an object's components are destroyed, so caches can drop it.
     virtual void OnObjectDestroyed(SceneObject&) {}
+    // Called after an object's physics layer changed.
+    virtual void OnLayerChanged(SceneObject&) {}
 };
 
 // Per-scene state owned by an engine facility, found by type: PhysicsWorld::Of(scene).
@@ -139,7 +141,10 @@ public:
     // ---- used by SceneObject and Transform ----
     void OnComponentAdded(Component& c);
     void OnActiveChanged(SceneObject& object, bool activeNow);
-    void OnLayerChanged(SceneObject&) {}
+    void OnLayerChanged(SceneObject& object) {
+        for (auto& list : systems_)
+            for (size_t i = 0; i < list.size(); ++i) list[i].system->OnLayerChanged(object);
+    }
     void AddRoot(Transform& t) { roots_.push_back(&t); }
     void RemoveRoot(Transform& t);
     std::vector<Transform*>& MutableRoots() { return roots_; }
