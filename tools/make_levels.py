@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Writes the level templates under data/levels/ from the compact layouts below.
+
+Each layout names the pitch length, the sky, and where the team-mates, opponents,
+walls, patrols, charge pick-ups and kill-on-fly fences stand. The output files are
+ordinary scene files (see docs/levels.md); a designer may edit them by hand too, but
+the next run of this tool rewrites them from the layouts here.
+
+Usage: tools/make_levels.py [DATA_DIR]   (default: data/ beside this tool)
+"""
+import json
+import os
+import sys
+
+PITCH_HALF_WIDTH = 6.0
+STRIPE = 5.0
+
+
+def vec(*v):
+    return [round(float(x), 4) for x in v]
+
+
+def mesh(mesh_kind, color, **extra):
+    c = {"type": "MeshRenderer", "mesh": mesh_kind, "color": color}
+    c.update(extra)
+    return c
+
+
+def box_object(name, position, size, color, layer=None, collider=True, visible=True, extra=None):
+    comps = []
+    if visible:
+        comps.append(mesh("Box", color))
+    if collider:
+        comps.append({"type": "BoxCollider", "size": vec(1, 1, 1)})
+    o = {"name": name, "position": vec(*position), "scale": vec(*size), "components": comps}
+    if layer:
+        o["layer"] = layer
+    if extra:
+        o.update(extra)
+    return o
+
+
+def particles(name, color, position=(0, 0, 0), **fields):
+    ps = {"type": "ParticleSystem", "startColor": color, "endColor": color[:7] + "00"}
+    ps.update(fields)
+    return {"name": name, "position": vec(*position), "components": [ps]}
+
+
+def pitch(length):
+    """Floor, stripes, lines and the borders around the pitch."""
+    w = PITCH_HALF_WIDTH
+    objs = []
+    floor_len = length + 30
+    objs.append({"name": "Floor", "position": vec(0, -0.5, floor_len / 2 - 10), "scale": vec(2 * w + 8, 1, floor_len),
+                 "components": [{"type": "BoxCollider", "size": vec(1, 1, 1)}]})
+    stripes = []
+    z = -10.0
+    i = 0
+    while z < length + 20:
+        color = "#4CAF50" if i % 2 == 0 else "#43A047"
+        stripes.append({"name": "Stripe %d" % i, "position": vec(0, 0, z + STRIPE / 2), "scale": vec(2 * w, 1, STRIPE),
+                        "components": [mesh("Plane", color, lit=True)]})
+        z += STRIPE
+        i += 1
+    # Grass beyond the side lines.
+    for side, x in (("L", -w - 4), ("R", w + 4)):
+        stripes.append({"name": "Verge " + side, "position": vec(x, -0.01, (length + 10) / 2),
+                        "scale": vec(8, 1, length + 40), "components": [mesh("Plane", "#388E3C")]})
+    objs.append({"name": "Stripes", "children": stripes})
+    lines = []
+    for side, x in (("L", -w + 0.1), ("R", w - 0.1)):
+        lines.append({"name": "Side Line " + side, "position": vec(x, 0.01, (length + 10) / 2 - 5),
+                      "scale": vec(0.15, 1, length + 10), "components": [mesh("Plane", "#FFFFFF", lit=False)]})
+    lines.append({"name": "Half Line", "position": vec(0, 0.01, length / 2), "scale": vec(2 * w, 1, 0.15),
+                  "components": [mesh("Plane", "#FFFFFF", lit=False)]})
+    objs.append({"name": "Lines", "children": lines})
+    borders = [
+        box_object("Wall L", (-w - 0.3, 0.4, (length + 10) / 2 - 5), (0.6, 0.8, length + 14), "#ECEFF1", "Border"),
+        box_object("Wall R", (w + 0.3, 0.4, (length + 10) / 2 - 5), (0.6, 0.8, length + 14), "#ECEFF1", "Border"),
+        box_object("Wall Back", (0, 0.4, -5.3), (2 * w + 1.2, 0.8, 0.6), "#ECEFF1", "Border"),
+        # Behind the goal: a missed shot that reaches the end fence fails the level.
+        box_object("Fence End", (0, 0.6, length + 6.3), (2 * w + 1.2, 1.2, 0.6), "#FF7043", "Border Kill On Fly"),
+    ]
+    objs.append({"name": "Borders", "children": borders})
+    return objs
+
+
+def player(index, x, z, first=False, yaw=0):
+    name = "Player %d" % index
+    p = "Level/" + name
+    dot_curve = {"keys": [[0, 0.32], [1, 0.14]]}
+    return {
+        "name": name, "position": vec(x, 0, z), "rotation": vec(0, yaw, 0), "layer": "Player",
+        "template": "characters/player.json",
+        "components": [
+            {"type": "RigidBody", "mass": 70, "isKinematic": True, "useGravity": False,
+             "freezeRotationX": True, "freezeRotationZ": True},
+            {"type": "CapsuleCollider", "center": vec(0, 0.9, 0), "radius": 0.35, "height": 1.8},
+            {"type": "MonoTrajectoryMarker", "step": 0.05, "markerObjecteTemplate": p + "/Dot",
+             "curveIndicatorSize": dot_curve},
+            {"type": "MonoPlayerController", "arrowDirection": p + "/Arrow", "ballCapturePoint": p + "/Ball Point",
+             "rigidbody": p, "trajectoryMarkerController": p, "passingZoneView": p + "/Passing Zone",
+             "animationPlayer": p + "/Rig", "isFirstOnStart": first},
+        ],
+        "children": [
+            {"name": "Pass Trigger", "layer": "Trigger",
+             "components": [{"type": "SphereCollider", "center": vec(0, 0.9, 0), "radius": 2.5, "isTrigger": True}]},
+            {"name": "Ball Point", "position": vec(0, 0.3, 0.6)},
+            {"name": "Arrow", "children": [
+                {"name": "Arrow Shaft", "position": vec(0, 0.03, 1.1), "scale": vec(0.18, 0.02, 0.9),
+                 "components": [mesh("Box", "#FFEB3B", lit=False)]},
+                {"name": "Arrow Head", "position": vec(0, 0.03, 1.7), "rotation": vec(0, 45, 0),
+                 "scale": vec(0.36, 0.02, 0.36), "components": [mesh("Box", "#FFEB3B", lit=False)]}]},
+            {"name": "Passing Zone", "position": vec(0, 0.02, 0), "scale": vec(5, 0.01, 5),
+             "components": [mesh("Cylinder", "#FFFFFF40", lit=False, transparent=True)]},
+            {"name": "Dot", "scale": vec(0.25, 0.25, 0.25),
+             "components": [mesh("Sphere", "#FFFFFF", lit=False, sortingOrder=1)]},
+        ],
+    }
+
+
+def enemy(index, x, z, radius=7.0, speed=1.0, wall=False, yaw=180, patrol=None):
+    name = "Enemy %d" % index
+    return enemy_at("Level/" + name, name, x, z, radius, speed, yaw)
+
+
+def enemy_at(path, name, x, z, radius=7.0, speed=1.0, yaw=180):
+    return {
+        "name": name, "position": vec(x, 0, z), "rotation": vec(0, yaw, 0), "layer": "Enemy",
+        "template": "characters/enemy.json",
+        "components": [
+            {"type": "RigidBody", "mass": 70, "isKinematic": True, "useGravity": False,
+             "freezeRotationX": True, "freezeRotationZ": True},
+            {"type": "CapsuleCollider", "center": vec(0, 0.9, 0), "radius": 0.35, "height": 1.8},
+            {"type": "Ragdoll"},
+            {"type": "MonoEnemyController", "rigidbody": path, "ragdoll": path, "animationPlayer": path + "/Rig",
+             "activateRadius": radius, "speedMultiplier": speed},
+        ],
+    }
+
+
+def wall(index, x, z, count):
+    name = "Wall %d" % index
+    members = []
+    for i in range(count):
+        ex = x + (i - (count - 1) / 2.0) * 0.9
+        members.append(enemy_at("Level/%s/Wall Enemy %d" % (name, i + 1), "Wall Enemy %d" % (i + 1), ex - x, 0,
+                                radius=0.0))
+    return {"name": name, "position": vec(x, 0, z), "components": [{"type": "MonoWall"}], "children": members}
+
+
+def pickup(index, x, z):
+    name = "Charge %d" % index
+    return {
+        "name": name, "position": vec(x, 0.6, z), "layer": "Trigger",
+        "components": [
+            {"type": "SphereCollider", "radius": 0.8, "isTrigger": True},
+            mesh("Sphere", "#FFD54F", emissive=0.8),
+            {"type": "MonoItemBallCharge", "particlesOnTake": "Level/%s/Burst" % name},
+        ],
+        "children": [particles("Burst", "#FFE082FF", playOnEnable=False, looping=False, emissionRate=0,
+                               bursts=[{"time": 0, "count": 30}], lifetime=[0.3, 0.7], startSpeed=[2, 5])],
+    }
+
+
+def fence(index, x, z, width):
+    return box_object("Fence %d" % index, (x, 0.5, z), (width, 1.0, 0.4), "#FF7043", "Border Kill On Fly")
+
+
+def gates(length):
+    p = "Level/Gates"
+    return {
+        "name": "Gates", "position": vec(0, 0, length), "layer": "Trigger",
+        "components": [
+            {"type": "BoxCollider", "center": vec(0, 1.2, 1.2), "size": vec(5.2, 2.4, 1.6), "isTrigger": True},
+            {"type": "MonoGatesController", "targetPoint": p + "/Target Point", "vc_OnWin": p + "/Win Camera",
+             "maxTargetPointXOffset": 1.6, "maxTargetPointYOffset": 1.0, "particlesDelay": 0.35,
+             "particlesOnWin": [p + "/Confetti L", p + "/Confetti R"]},
+        ],
+        "children": [
+            {"name": "Frame", "position": vec(0, 0, 1.5), "scale": vec(6, 2.6, 1.6),
+             "components": [mesh("GoalFrame", "#FFFFFF")]},
+            {"name": "Zone", "position": vec(0, 1, -7), "layer": "Trigger",
+             "components": [{"type": "BoxCollider", "size": vec(12, 2, 6), "isTrigger": True}]},
+            {"name": "Target Point", "position": vec(0, 0.6, 1.6)},
+            {"name": "Win Camera", "active": False, "components": [
+                {"type": "VirtualCamera", "priority": 100, "follow": p, "lookAt": p + "/Target Point",
+                 "body": "Orbital", "orbital": {"offset": vec(0, 4, -9), "speed": 25},
+                 "lens": {"orthographicSize": 7}}]},
+            particles("Confetti L", "#FFEB3BFF", (-3, 2.6, 1.5), playOnEnable=False, looping=False, emissionRate=0,
+                      bursts=[{"time": 0, "count": 60}], lifetime=[0.8, 1.6], startSpeed=[4, 8], gravity=4),
+            particles("Confetti R", "#4FC3F7FF", (3, 2.6, 1.5), playOnEnable=False, looping=False, emissionRate=0,
+                      bursts=[{"time": 0, "count": 60}], lifetime=[0.8, 1.6], startSpeed=[4, 8], gravity=4),
+        ],
+    }
+
+
+def build_level(layout):
+    length = layout["length"]
+    children = pitch(length)
+    for i, (x, z) in enumerate(layout["players"]):
+        children.append(player(i + 1, x, z, first=(i == 0)))
+    for i, e in enumerate(layout.get("enemies", [])):
+        x, z = e[0], e[1]
+        radius = e[2] if len(e) > 2 else 7.0
+        speed = e[3] if len(e) > 3 else 1.0
+        children.append(enemy(i + 1, x, z, radius, speed))
+    for i, (x, z, count) in enumerate(layout.get("walls", [])):
+        children.append(wall(i + 1, x, z, count))
+    for i, (x, z) in enumerate(layout.get("pickups", [])):
+        children.append(pickup(i + 1, x, z))
+    for i, (x, z, width) in enumerate(layout.get("fences", [])):
+        children.append(fence(i + 1, x, z, width))
+    children.append(gates(length))
+    return {"objects": [{"name": "Level", "children": children}]}
+
+
+# The levels, in order of rising difficulty. Positions are (x, z) in world units; the
+# pitch runs along +z from 0 to `length`, 12 units wide.
+LAYOUTS = [
+    {"name": "level_01", "sky": "skies/day.json", "length": 40,
+     "players": [(0, 0), (-2, 13), (2, 26)]},
+    {"name": "level_02", "sky": "skies/mint.json", "length": 52,
+     "players": [(0, 0), (3, 12), (-3, 24), (1, 37)],
+     "fences": [(4, 30, 3)]},
+    {"name": "level_03", "sky": "skies/dusk.json", "length": 56,
+     "players": [(0, 0), (-3, 13), (3, 27), (0, 41)],
+     "enemies": [(1, 20, 6.0)]},
+]
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    out_dir = os.path.join(data, "levels")
+    os.makedirs(out_dir, exist_ok=True)
+    for layout in LAYOUTS:
+        path = os.path.join(out_dir, layout["name"] + ".json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(build_level(layout), f, indent=1)
+            f.write("\n")
+    # The order of play is the level manager's "levels" list in scenes/game.json.
+    print("wrote %d levels to %s" % (len(LAYOUTS), out_dir))
+
+
+if __name__ == "__main__":
+    main()

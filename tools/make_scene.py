@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Writes data/scenes/game.json: the persistent objects of the game (the level manager
+and the services, the ball, the camera rig, the interface with its six panels and the
+joystick). Levels come and go under "Level Holder"; everything here lives for the whole
+run. The output is an ordinary scene file (see docs/levels.md for the format).
+
+Usage: tools/make_scene.py [DATA_DIR]
+"""
+import json
+import os
+import sys
+
+FONT = "Fonts/DejaVuSans-Bold"
+FONT_REGULAR = "Fonts/DejaVuSans"
+
+# The palette of the screens.
+INK = "#FFFFFF"
+SHADE = "#0D1B2ACC"
+ACCENT = "#FFB300"
+ACCENT_DARK = "#E65100"
+GOOD = "#43A047"
+BAD = "#E53935"
+PANEL = "#102A43E6"
+
+
+def rect(anchor_min=(0, 0), anchor_max=(1, 1), pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+            "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def image(color, shape="Plain", **extra):
+    c = {"type": "Image", "color": color, "shape": shape}
+    c.update(extra)
+    return c
+
+
+def text(value, size, color=INK, align="MiddleCenter", font=FONT, **extra):
+    c = {"type": "Text", "text": value, "font": font, "fontSize": size, "color": color, "alignment": align}
+    c.update(extra)
+    return c
+
+
+def label(name, value, size, pos, box, color=INK, key=None, anchor=(0.5, 0.5), font=FONT):
+    comps = [rect(anchor, anchor, pos, box), text(value, size, color, font=font, wrap=True)]
+    if key:
+        comps.append({"type": "LocalizedText", "key": key})
+    return {"name": name, "components": comps}
+
+
+def button(name, caption, key, pos, color, size=(640, 180)):
+    return {"name": name, "components": [
+        rect((0.5, 0.5), (0.5, 0.5), pos, size),
+        image(color, "RoundedRect", cornerRadius=60),
+        {"type": "Button"}],
+        "children": [{"name": "Caption", "components": [rect(), text(caption, 72), {"type": "LocalizedText", "key": key}]}]}
+
+
+def panel(name, children, hide_on_start=True, extra_components=None, sound=True):
+    comps = [rect(), {"type": "OpacityGroup"}, {"type": "StateAnimator", "states": "anims/panel.json"},
+             {"type": "MonoPanel", "animator": "UI/%s" % name, "hideOnStart": hide_on_start,
+              "playShowHideAudio": sound}]
+    comps += extra_components or []
+    return {"name": name, "components": comps, "children": children}
+
+
+def particles(name, color, **fields):
+    ps = {"type": "ParticleSystem", "startColor": color, "endColor": color[:7] + "00"}
+    ps.update(fields)
+    return {"name": name, "components": [ps]}
+
+
+def scene():
+    services = {"name": "Game", "components": [
+        {"type": "ProcessorDeferredOperation"},
+        {"type": "ProcessorSoundPool"},
+        {"type": "Advertising"},
+        {"type": "LayerDefault", "levelHolder": "Level Holder",
+         "levels": [{"skybox": "skies/day.json", "levelTemplate": "levels/level_01.json"},
+                    {"skybox": "skies/mint.json", "levelTemplate": "levels/level_02.json"},
+                    {"skybox": "skies/dusk.json", "levelTemplate": "levels/level_03.json"}]},
+    ]}
+    holder = {"name": "Level Holder"}
+    ball = {"name": "Ball", "position": [0, 0.3, 0.6], "layer": "Ball", "components": [
+        {"type": "RigidBody", "mass": 0.45, "useGravity": False, "drag": 0.1, "angularDrag": 0.2},
+        {"type": "SphereCollider", "radius": 0.22},
+        {"type": "MonoBallController", "rigidbody": "Ball", "particlesOnEpicHit": "Ball/Epic Hit",
+         "particlesOnCharged": "Ball/Charged", "particlesOnChargedTransit": "Ball/Charged Transit",
+         "particlesOnHit": "Ball/Hit"}],
+        "children": [
+            {"name": "Ball Mesh", "scale": [0.44, 0.44, 0.44],
+             "components": [{"type": "MeshRenderer", "mesh": "Sphere", "color": "#FAFAFA", "blobShadow": True}]},
+            particles("Epic Hit", "#FFF59DFF", playOnEnable=False, looping=True, emissionRate=60,
+                      lifetime=[0.2, 0.45], startSpeed=[0.5, 2], startSize=[0.15, 0.35]),
+            particles("Charged", "#FFD54FFF", playOnEnable=False, looping=True, emissionRate=40,
+                      lifetime=[0.3, 0.6], startSpeed=[0.2, 1], startSize=[0.2, 0.4]),
+            particles("Charged Transit", "#FFCA28FF", playOnEnable=False, looping=True, emissionRate=90,
+                      lifetime=[0.25, 0.5], startSpeed=[0, 0.4], startSize=[0.25, 0.45], simulationSpace="World"),
+            particles("Hit", "#FF7043FF", playOnEnable=False, looping=False, emissionRate=0,
+                      bursts=[{"time": 0, "count": 40}], lifetime=[0.3, 0.8], startSpeed=[3, 7],
+                      startSize=[0.15, 0.3]),
+        ]}
+    tracker = {"name": "Ball Tracker", "components": [{"type": "MonoBallTracker"}]}
+    attach = {"name": "Ball Light", "components": [{"type": "MonoAttachToBall"}]}
+    rig = {"name": "Camera Rig", "components": [
+        {"type": "MonoCamera", "cam": "Camera Rig/Main Camera", "cameraBrain": "Camera Rig/Main Camera",
+         "vcamTopDown": "Camera Rig/VCam Top Down", "vcamPointing": "Camera Rig/VCam Pointing",
+         "vcamTransition": "Camera Rig/VCam Transit", "maxOffsetByX": 2.5, "multiplierOffsetByX": 0.4}],
+        "children": [
+            {"name": "Main Camera", "position": [0, 14, -10], "rotation": [50, 0, 0], "components": [
+                {"type": "Camera", "projection": "Orthographic", "orthographicSize": 10.5, "nearClip": 0.3,
+                 "farClip": 200},
+                {"type": "CameraBlender"}, {"type": "AudioListener"}]},
+            {"name": "VCam Top Down", "rotation": [50, 0, 0], "components": [
+                {"type": "VirtualCamera", "priority": 10, "body": "Follow",
+                 "followBody": {"offset": [0, 14, -8], "damping": 0.15}, "lens": {"orthographicSize": 10.5}},
+                {"type": "CameraOffset"}]},
+            {"name": "VCam Pointing", "active": False, "components": [
+                {"type": "VirtualCamera", "priority": 10, "body": "Follow",
+                 "followBody": {"offset": [0, 9, -9], "damping": 0.1}, "lens": {"orthographicSize": 8}}]},
+            {"name": "VCam Transit", "active": False, "components": [
+                {"type": "VirtualCamera", "priority": 10, "body": "Follow",
+                 "followBody": {"offset": [0, 7, -8], "damping": 0.05}, "lens": {"orthographicSize": 7}}]},
+        ]}
+
+    menu = panel("Main Menu", [
+        {"name": "Shade", "components": [rect(), image("#0D1B2A66")]},
+        label("Title", "DRAVIK", 190, (0, 420), (1000, 260), ACCENT, "title"),
+        label("Subtitle", "Pass. Bend. Score.", 64, (0, 250), (1000, 120), INK, "subtitle", font=FONT_REGULAR),
+        button("Start Button", "PLAY", "button_play", (0, -420), GOOD),
+        label("Hint", "Hold and drag to run", 52, (0, -640), (1000, 100), "#FFFFFFCC", "hint_move",
+              font=FONT_REGULAR),
+    ], hide_on_start=False,
+        extra_components=[{"type": "MonoPanelStartMenu", "panel": "UI/Main Menu",
+                           "buttonStart": "UI/Main Menu/Start Button"}])
+    progress = panel("Progress", [
+        {"name": "Score Plate", "components": [rect((0.5, 1), (0.5, 1), (0, -130), (520, 140)),
+                                               image(SHADE, "RoundedRect", cornerRadius=50)],
+         "children": [{"name": "Score", "components": [rect(), text("0", 84, ACCENT)]}]},
+    ], sound=False)
+    failed = panel("Failed", [
+        {"name": "Shade", "components": [rect(), image("#3E0A0AB3")]},
+        label("Title", "MISSED!", 150, (0, 300), (1000, 220), INK, "failed_title"),
+        label("Subtitle", "The ball was lost", 60, (0, 140), (1000, 110), "#FFCDD2", "failed_subtitle",
+              font=FONT_REGULAR),
+        button("Retry Button", "RETRY", "button_retry", (0, -380), BAD),
+    ], extra_components=[{"type": "MonoPanelFailed", "panel": "UI/Failed", "buttonRestart": "UI/Failed/Retry Button"}])
+    win = panel("Win", [
+        {"name": "Shade", "components": [rect(), image("#0A3E1AB3")]},
+        label("Title", "GOAL!", 170, (0, 300), (1000, 240), ACCENT, "win_title"),
+        label("Subtitle", "Level complete", 64, (0, 130), (1000, 110), INK, "win_subtitle", font=FONT_REGULAR),
+        button("Continue Button", "CONTINUE", "button_continue", (0, -380), GOOD),
+    ], extra_components=[{"type": "MonoPanelWin", "panel": "UI/Win", "buttonCountinue": "UI/Win/Continue Button"}])
+    tutorial = panel("Tutorial", [
+        label("Hint", "Release to pass", 64, (0, -560), (1000, 120), INK, "hint_pass"),
+    ], sound=False)
+    loading = panel("Loading", [
+        {"name": "Backdrop", "components": [rect(), image("#102A43")]},
+        label("Caption", "Loading...", 70, (0, 80), (900, 120), INK, "loading"),
+        {"name": "Bar", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, -60), (700, 40)),
+                                       image("#FFFFFF33", "RoundedRect", cornerRadius=20)],
+         "children": [{"name": "Fill", "components": [rect(), image(ACCENT, "RoundedRect", cornerRadius=20,
+                                                                    fill="Horizontal", fillAmount=0)]}]},
+    ], sound=False, extra_components=[{"type": "MonoLoadingScreen", "panel": "UI/Loading", "closeDelay": 0.4}])
+
+    ui = {"name": "UI", "components": [
+        {"type": "Canvas", "sortingOrder": 0},
+        rect(),
+        {"type": "MonoUI", "panelJoystick": "Joystick UI/Joystick Panel", "panelProgress": "UI/Progress",
+         "panelLevelFailed": "UI/Failed", "panelLevelWin": "UI/Win", "panelTutorial": "UI/Tutorial",
+         "panelMainMenu": "UI/Main Menu"}],
+        "children": [progress, tutorial, menu, failed, win, loading]}
+    # The joystick works in screen pixels, so its canvas is not scaled.
+    joystick = {"name": "Joystick UI", "components": [
+        {"type": "Canvas", "sortingOrder": 5, "scaleMode": "ConstantPixelSize"}, rect()],
+        "children": [{"name": "Joystick Panel", "components": [
+            rect(), {"type": "OpacityGroup", "blocksPointer": False},
+            {"type": "StateAnimator", "states": "anims/panel.json"},
+            {"type": "MonoPanel", "animator": "Joystick UI/Joystick Panel"}],
+            "children": [{"name": "Joystick", "components": [
+                rect((0, 0), (0, 0), (0, 0), (0, 0)),
+                {"type": "MonoJoystickController", "stick": "Joystick UI/Joystick Panel/Joystick/View/Stick",
+                 "view": "Joystick UI/Joystick Panel/Joystick/View", "maxOffsetNormalizedByWidth": 0.12}],
+                "children": [{"name": "View", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (0, 0))],
+                              "children": [
+                                  {"name": "Base", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (150, 150)),
+                                                                  image("#FFFFFF55", "Ring", ringThickness=10,
+                                                                        raycastTarget=False)]},
+                                  {"name": "Stick", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (70, 70)),
+                                                                   image("#FFFFFFDD", "Circle",
+                                                                         raycastTarget=False)]}]}]}]}]}
+    return {"objects": [services, holder, ball, tracker, attach, rig, ui, joystick]}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    path = os.path.join(data, "scenes", "game.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+    print("wrote " + path)
+
+
+if __name__ == "__main__":
+    main()
