@@ -34,7 +34,9 @@ std::vector<std::string> Split(std::string_view line, char sep) {
     return cells;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 } // namespace
 
 void ParseTable(std::string text, std::string_view file, LanguageTable& table) {
@@ -45,7 +47,8 @@ void ParseTable(std::string text, std::string_view file, LanguageTable& table) {
     // that the row cells decode again.
     static const std::regex kQuoted(R"("[\s\S]+?")");
     std::vector<std::string> runs;
-    for (std::sregex_iterator it(text.begin(), text.end(), kQuoted), end; it != end; ++it) runs.push_back(it->str());
+    for (std::sregex_iterator it(text.begin(), text.end(), kQuoted), end; it != end; ++it)
+        runs.push_back(it->str());
     std::string folded = text;
     for (const std::string& run : runs) {
         std::string replacement = run;
@@ -61,8 +64,10 @@ void ParseTable(std::string text, std::string_view file, LanguageTable& table) {
     if (lines.empty()) return;
 
     std::vector<std::string> languages;
-    for (const std::string& cell : Split(lines[0], ',')) languages.push_back(Trim(cell));
-    for (size_t i = 1; i < languages.size(); ++i) table.try_emplace(languages[i]);
+    for (const std::string& cell : Split(lines[0], ','))
+        languages.push_back(Trim(cell));
+    for (size_t i = 1; i < languages.size(); ++i)
+        table.try_emplace(languages[i]);
 
     for (size_t row = 1; row < lines.size(); ++row) {
         std::vector<std::string> cells = Split(lines[row], ',');
@@ -72,7 +77,8 @@ void ParseTable(std::string text, std::string_view file, LanguageTable& table) {
             ReplaceAll(cell, "[newline]", "\n");
         }
         const std::string& key = cells[0];
-        std::string where = std::string(file) + ": row " + std::to_string(row + 1) + " (key " + Quoted(key) + ")";
+        std::string where =
+            std::string(file) + ": row " + std::to_string(row + 1) + " (key " + Quoted(key) + ")";
         if (languages.size() > 1 && cells.size() < languages.size())
             throw TableError(where + ": " + std::to_string(cells.size()) + " cells; expected " +
                              std::to_string(languages.size()) + " (the key and one per language)");
@@ -89,10 +95,22 @@ std::string FormatComposite(std::string_view format, const std::vector<std::stri
     std::string out;
     for (size_t i = 0; i < format.size(); ++i) {
         char c = format[i];
-        if (c == '{' && i + 1 < format.size() && format[i + 1] == '{') { out += '{'; ++i; continue; }
-        if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') { out += '}'; ++i; continue; }
-        if (c == '}') throw std::invalid_argument("format text " + Quoted(format) + " has a '}' without '{'");
-        if (c != '{') { out += c; continue; }
+        if (c == '{' && i + 1 < format.size() && format[i + 1] == '{') {
+            out += '{';
+            ++i;
+            continue;
+        }
+        if (c == '}' && i + 1 < format.size() && format[i + 1] == '}') {
+            out += '}';
+            ++i;
+            continue;
+        }
+        if (c == '}')
+            throw std::invalid_argument("format text " + Quoted(format) + " has a '}' without '{'");
+        if (c != '{') {
+            out += c;
+            continue;
+        }
         size_t close = format.find('}', i);
         if (close == std::string_view::npos)
             throw std::invalid_argument("format text " + Quoted(format) + " has a '{' without '}'");
@@ -100,12 +118,18 @@ std::string FormatComposite(std::string_view format, const std::vector<std::stri
         size_t index = 0;
         bool digits = !inside.empty() && inside.size() < 6;
         for (char d : inside) {
-            if (d < '0' || d > '9') { digits = false; break; }
+            if (d < '0' || d > '9') {
+                digits = false;
+                break;
+            }
             index = index * 10 + static_cast<size_t>(d - '0');
         }
-        if (!digits) throw std::invalid_argument("format text " + Quoted(format) + " has a placeholder {" + std::string(inside) + "}; expected {0}, {1}, ...");
+        if (!digits)
+            throw std::invalid_argument("format text " + Quoted(format) + " has a placeholder {" +
+                                        std::string(inside) + "}; expected {0}, {1}, ...");
         if (index >= args.size())
-            throw std::invalid_argument("format text " + Quoted(format) + " names {" + std::string(inside) + "} but " +
+            throw std::invalid_argument("format text " + Quoted(format) + " names {" +
+                                        std::string(inside) + "} but " +
                                         std::to_string(args.size()) + " value(s) were given");
         out += args[index];
         i = close;
@@ -141,7 +165,9 @@ void LocalizationManager::Read(std::string_view path) {
     AutoLanguage();
 }
 
-void LocalizationManager::AutoLanguage() { SetLanguage("English"); }
+void LocalizationManager::AutoLanguage() {
+    SetLanguage("English");
+}
 
 std::string LocalizationManager::ReplaceMarkers(std::string text) {
     ReplaceAll(text, "[Newline]", "\n");
@@ -149,7 +175,9 @@ std::string LocalizationManager::ReplaceMarkers(std::string text) {
 }
 
 std::string LocalizationManager::LanguageForDevice(std::string_view systemLanguage) {
-    if (systemLanguage == "Russian" || systemLanguage == "Belarusian" || systemLanguage == "Ukrainian") return "Russian";
+    if (systemLanguage == "Russian" || systemLanguage == "Belarusian" ||
+        systemLanguage == "Ukrainian")
+        return "Russian";
     return "English";
 }
 
@@ -161,11 +189,14 @@ std::string LocalizationManager::Localize(std::string_view localizationKey) {
     return GetValue(localizationKey, language_);
 }
 
-std::string LocalizationManager::GetValue(std::string_view localizationKey, std::string_view column) {
+std::string LocalizationManager::GetValue(std::string_view localizationKey,
+                                          std::string_view column) {
     auto lang = dictionary_.find(std::string(column));
-    if (lang == dictionary_.end()) throw KeyNotFoundError("Language(Column) not found: " + std::string(column));
+    if (lang == dictionary_.end())
+        throw KeyNotFoundError("Language(Column) not found: " + std::string(column));
     auto entry = lang->second.find(std::string(localizationKey));
-    if (entry == lang->second.end()) throw KeyNotFoundError("Translation(value) not found: " + std::string(localizationKey));
+    if (entry == lang->second.end())
+        throw KeyNotFoundError("Translation(value) not found: " + std::string(localizationKey));
     return entry->second;
 }
 

@@ -51,7 +51,7 @@ public:
 
     // Loads every table of the resource folder `path`, unless the table holds a language.
     static void Read(std::string_view path);
-    static void AutoLanguage(); // Language = "English"
+    static void AutoLanguage();                          // Language = "English"
     static std::string ReplaceMarkers(std::string text); // "[Newline]" -> line break
     // The language whose column a device set to `systemLanguage` reads.
     static std::string LanguageForDevice(std::string_view systemLanguage);
@@ -67,8 +67,7 @@ public:
     static void Reset();
 
 private:
-    template <class T>
-    static std::string TextOf(const T& v) {
+    template <class T> static std::string TextOf(const T& v) {
         std::ostringstream os;
         os << v;
         return os.str();

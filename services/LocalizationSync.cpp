@@ -10,12 +10,14 @@
 namespace Dravik::Localization {
 
 void LocalizationSync::OnCreate() {
-    LocalizationManager::LocalizationChanged.Subscribe(Delegate::Bind<&LocalizationSync::OnLocalizationChangedHandler>(this));
+    LocalizationManager::LocalizationChanged.Subscribe(
+        Delegate::Bind<&LocalizationSync::OnLocalizationChangedHandler>(this));
 }
 
 // Stays subscribed for its whole life, and not a moment longer.
 void LocalizationSync::OnDestroy() {
-    LocalizationManager::LocalizationChanged.Unsubscribe(Delegate::Bind<&LocalizationSync::OnLocalizationChangedHandler>(this));
+    LocalizationManager::LocalizationChanged.Unsubscribe(
+        Delegate::Bind<&LocalizationSync::OnLocalizationChangedHandler>(this));
 }
 
 std::string LocalizationSync::FontPath(const std::string& name, std::string& error) {
@@ -37,7 +39,8 @@ void LocalizationSync::OnLocalizationChangedHandler() {
     auto it = dicLangFont.find(language);
     if (it == dicLangFont.end()) {
         // The font stays as it was; the labels still take the new language.
-        Log::Error(where + "dicLangFont has no font for " + language + "; expected an entry \"" + language + "\"");
+        Log::Error(where + "dicLangFont has no font for " + language + "; expected an entry \"" +
+                   language + "\"");
         return;
     }
     std::string error;

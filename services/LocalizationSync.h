@@ -11,8 +11,7 @@
 
 namespace Dravik {
 // A dictionary of text by text, written in files as a JSON object.
-template <>
-struct FieldCodec<std::map<std::string, std::string>> {
+template <> struct FieldCodec<std::map<std::string, std::string>> {
     static void Read(const Json& j, std::map<std::string, std::string>& v, ReadContext& ctx) {
         if (!j.is_object()) ctx.Fail("an object of name -> text", j);
         v.clear();
@@ -21,7 +20,9 @@ struct FieldCodec<std::map<std::string, std::string>> {
             v[key] = value.get<std::string>();
         }
     }
-    static Json Write(const std::map<std::string, std::string>& v, WriteContext&) { return Json(v); }
+    static Json Write(const std::map<std::string, std::string>& v, WriteContext&) {
+        return Json(v);
+    }
 };
 } // namespace Dravik
 
@@ -32,7 +33,9 @@ class LocalizationSync : public Dravik::Component {
 public:
     std::map<std::string, std::string> dicLangFont; // language -> font name under "Fonts/"
 
-    static void Describe(Fields<LocalizationSync>& f) { f.Add("dicLangFont", &LocalizationSync::dicLangFont); }
+    static void Describe(Fields<LocalizationSync>& f) {
+        f.Add("dicLangFont", &LocalizationSync::dicLangFont);
+    }
 
     void OnLocalizationChangedHandler();
     // "Fonts/<name>", or empty with `error` filled when the name would leave "Fonts/".

@@ -13,13 +13,15 @@ namespace Dravik::Localization {
 
 void LocalizedText::OnCreate() {
     Localize();
-    LocalizationManager::LocalizationChanged.Subscribe(Delegate::Bind<&LocalizedText::HandleLocalizationChanged>(this));
+    LocalizationManager::LocalizationChanged.Subscribe(
+        Delegate::Bind<&LocalizedText::HandleLocalizationChanged>(this));
     subscribed_ = true;
 }
 
 void LocalizedText::OnDestroy() {
     if (!subscribed_) return;
-    LocalizationManager::LocalizationChanged.Unsubscribe(Delegate::Bind<&LocalizedText::HandleLocalizationChanged>(this));
+    LocalizationManager::LocalizationChanged.Unsubscribe(
+        Delegate::Bind<&LocalizedText::HandleLocalizationChanged>(this));
     subscribed_ = false;
 }
 
@@ -34,7 +36,8 @@ void LocalizedText::Localize() {
         label->SetText(text);
         label->SetFont(font);
     } else {
-        throw std::runtime_error("LocalizedText on \"" + Object().Name() + "\": no text label on this object");
+        throw std::runtime_error("LocalizedText on \"" + Object().Name() +
+                                 "\": no text label on this object");
     }
 }
 
@@ -44,8 +47,8 @@ void LocalizedText::HandleLocalizationChanged() {
     try {
         Localize();
     } catch (const std::exception& e) {
-        Log::Error("LocalizedText on \"" + Object().Name() + "\" (key \"" + LocalizationKey + "\"): " + e.what() +
-                   "; the label keeps its text");
+        Log::Error("LocalizedText on \"" + Object().Name() + "\" (key \"" + LocalizationKey +
+                   "\"): " + e.what() + "; the label keeps its text");
     }
 }
 

@@ -15,7 +15,9 @@ class LocalizedText : public Dravik::Component {
 public:
     std::string LocalizationKey;
 
-    static void Describe(Fields<LocalizedText>& f) { f.Add("LocalizationKey", &LocalizedText::LocalizationKey); }
+    static void Describe(Fields<LocalizedText>& f) {
+        f.Add("LocalizationKey", &LocalizedText::LocalizationKey);
+    }
 
     // Sets the label's text and font; throws when the key, the language or the label is missing.
     void Localize();

@@ -20,14 +20,18 @@ void ProcessorSaveLoad::OnDestroy() {
     if (Default == this) Default = nullptr;
 }
 
-std::string ProcessorSaveLoad::TextForm() const { return detail::SourceOf(static_cast<const Component*>(this)); }
+std::string ProcessorSaveLoad::TextForm() const {
+    return detail::SourceOf(static_cast<const Component*>(this));
+}
 
 void ProcessorSaveLoad::SetupMigration() {
     migrationList.clear();
     migrationList.push_back([this] { return MigrateTo1(); });
 }
 
-bool ProcessorSaveLoad::MigrateTo1() { return true; }
+bool ProcessorSaveLoad::MigrateTo1() {
+    return true;
+}
 
 void ProcessorSaveLoad::TryMigrate() {
     ProcessorDebug::Log(this, "Start Migration(Updating save file version).");
@@ -39,17 +43,21 @@ void ProcessorSaveLoad::TryMigrate() {
         bool ok = migrationList[static_cast<size_t>(version)]();
         ++version;
         if (ok) {
-            ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) + " was successful!");
+            ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) +
+                                          " was successful!");
             Save<int>(tagVersion, version);
         } else {
-            ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) + " was NOT successful!");
+            ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) +
+                                          " was NOT successful!");
         }
     }
     if (ProcessorDeferredOperation::Default) {
-        ProcessorDeferredOperation::Default->Add(Delegate::From(&ProcessorSaveLoad::RaiseLocalDataUpdated), true);
+        ProcessorDeferredOperation::Default->Add(
+            Delegate::From(&ProcessorSaveLoad::RaiseLocalDataUpdated), true);
     } else {
         // Without the timer service nobody would ever hear that the data is ready.
-        Log::Warning("ProcessorSaveLoad: no ProcessorDeferredOperation in the scene; announcing local data at once");
+        Log::Warning("ProcessorSaveLoad: no ProcessorDeferredOperation in the scene; announcing "
+                     "local data at once");
         RaiseLocalDataUpdated();
     }
 }
@@ -60,7 +68,9 @@ void ProcessorSaveLoad::CleanSaves() {
     ProcessorDebug::Log(Default, "::: Local saves was deleted!");
 }
 
-Bytes ProcessorSaveLoad::GameDataToBytes(const SaveData& gameData) { return BinarySerializer::ToBytes(gameData.Entries()); }
+Bytes ProcessorSaveLoad::GameDataToBytes(const SaveData& gameData) {
+    return BinarySerializer::ToBytes(gameData.Entries());
+}
 
 SaveData ProcessorSaveLoad::BytesToGameData(const Bytes& bytes) {
     Json entries = BinarySerializer::FromBytes(bytes);
@@ -76,7 +86,8 @@ void ProcessorSaveLoad::SaveDataLocal(const SaveData& data) {
     try {
         for (const std::string& key : data.Keys()) {
             writer.WriteRaw(key, data.Raw(key));
-            ProcessorDebug::Log(this, TextForm() + "::: Overwrite key " + key + " with value: " + ValueText(data.Raw(key)));
+            ProcessorDebug::Log(this, TextForm() + "::: Overwrite key " + key +
+                                          " with value: " + ValueText(data.Raw(key)));
         }
         writer.Commit();
     } catch (...) {
@@ -88,14 +99,17 @@ void ProcessorSaveLoad::SaveDataLocal(const SaveData& data) {
     TryMigrate();
 }
 
-void ProcessorSaveLoad::TestMigration() { Save<int>(tagVersion, 0); }
+void ProcessorSaveLoad::TestMigration() {
+    Save<int>(tagVersion, 0);
+}
 
 void ProcessorSaveLoad::TestSerialization() {
     std::string guid = ComponentGUID::NewRandomId();
     SaveFiles::Save<std::string>("test.txt?tag=guid", guid);
     SaveData loaded = SaveFiles::LoadFile("test.txt");
     SaveData back = BytesToGameData(GameDataToBytes(loaded));
-    bool same = back.Has("guid") && back.Raw("guid").is_string() && back.Get<std::string>("guid") == guid;
+    bool same =
+        back.Has("guid") && back.Raw("guid").is_string() && back.Get<std::string>("guid") == guid;
     Log::Info(same ? "Test Success!" : "Test Failed!");
 }
 

@@ -34,23 +34,26 @@ public:
     std::vector<MigrateStage> migrationList;
 
     // "saves.txt?tag=" + key
-    static std::string Address(std::string_view key) { return std::string(filenameLocal) + "?tag=" + std::string(key); }
+    static std::string Address(std::string_view key) {
+        return std::string(filenameLocal) + "?tag=" + std::string(key);
+    }
 
-    template <class T>
-    static void Save(std::string_view key, const T& value) { SaveFiles::Save<T>(Address(key), value); }
+    template <class T> static void Save(std::string_view key, const T& value) {
+        SaveFiles::Save<T>(Address(key), value);
+    }
     // Throws SaveError when the entry is missing.
-    template <class T>
-    static T Load(std::string_view key) { return SaveFiles::Load<T>(Address(key)); }
-    template <class T>
-    static T Load(std::string_view key, const T& defaultValue) {
+    template <class T> static T Load(std::string_view key) {
+        return SaveFiles::Load<T>(Address(key));
+    }
+    template <class T> static T Load(std::string_view key, const T& defaultValue) {
         return Exists(key) ? Load<T>(key) : defaultValue;
     }
     static bool Exists(std::string_view key) { return SaveFiles::KeyExists(Address(key)); }
 
-    template <class T>
-    static void SavePP(std::string_view key, const T& value) { SaveFiles::SavePrefs<T>(key, value); }
-    template <class T>
-    static T LoadPP(std::string_view key, const T& defaultValue) {
+    template <class T> static void SavePP(std::string_view key, const T& value) {
+        SaveFiles::SavePrefs<T>(key, value);
+    }
+    template <class T> static T LoadPP(std::string_view key, const T& defaultValue) {
         return ExistsPP(key) ? SaveFiles::LoadPrefs<T>(key) : defaultValue;
     }
     static bool ExistsPP(std::string_view key) { return SaveFiles::PrefsKeyExists(key); }

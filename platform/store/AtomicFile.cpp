@@ -47,7 +47,8 @@ fs::path SaveFolder() {
 
 bool IsPlainFileName(std::string_view name, std::string& error) {
     auto refuse = [&](const char* why) {
-        error = "file name \"" + std::string(name) + "\" " + why + "; expected a plain file name inside the save folder";
+        error = "file name \"" + std::string(name) + "\" " + why +
+                "; expected a plain file name inside the save folder";
         return false;
     };
     if (name.empty()) return refuse("is empty");

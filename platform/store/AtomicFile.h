@@ -28,6 +28,7 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out, st
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
 // Renames `path` to "<name>.corrupt-<n>" with the first unused n; returns the new path.
-std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path, std::string& error);
+std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path,
+                                               std::string& error);
 
 } // namespace Dravik::Store

@@ -4,7 +4,9 @@
 
 namespace Dravik {
 
-Bytes BinarySerializer::ToBytes(const nlohmann::json& value) { return nlohmann::json::to_msgpack(value); }
+Bytes BinarySerializer::ToBytes(const nlohmann::json& value) {
+    return nlohmann::json::to_msgpack(value);
+}
 
 nlohmann::json BinarySerializer::FromBytes(const Bytes& bytes) {
     if (bytes.empty()) throw SerializeError("binary data is empty; expected a MessagePack value");

@@ -18,6 +18,7 @@ struct LoadedObject {
 };
 
 LoadedObject LoadObjectFile(const std::filesystem::path& path);
-bool WriteObjectFile(const std::filesystem::path& path, const nlohmann::json& entries, std::string& error);
+bool WriteObjectFile(const std::filesystem::path& path, const nlohmann::json& entries,
+                     std::string& error);
 
 } // namespace Dravik::Store

@@ -11,8 +11,7 @@ using Json = nlohmann::json;
 
 // Reads, changes and writes back the whole (tiny) file, so the file on disk is the one
 // truth and nothing is cached across a change of save folder.
-template <class Change>
-bool Modify(std::string_view what, Change change) {
+template <class Change> bool Modify(std::string_view what, Change change) {
     auto path = PreferencesStore::FilePath();
     Store::LoadedObject loaded = Store::LoadObjectFile(path);
     if (!loaded.writable) {
@@ -29,7 +28,9 @@ bool Modify(std::string_view what, Change change) {
 }
 } // namespace
 
-std::filesystem::path PreferencesStore::FilePath() { return Store::SaveFolder() / kFileName; }
+std::filesystem::path PreferencesStore::FilePath() {
+    return Store::SaveFolder() / kFileName;
+}
 
 std::optional<Json> PreferencesStore::GetValue(std::string_view key) {
     Store::LoadedObject loaded = Store::LoadObjectFile(FilePath());
@@ -39,7 +40,8 @@ std::optional<Json> PreferencesStore::GetValue(std::string_view key) {
 }
 
 bool PreferencesStore::SetValue(std::string_view key, const Json& value) {
-    return Modify("write \"" + std::string(key) + "\"", [&](Json& e) { e[std::string(key)] = value; });
+    return Modify("write \"" + std::string(key) + "\"",
+                  [&](Json& e) { e[std::string(key)] = value; });
 }
 
 int PreferencesStore::GetInt(std::string_view key, int defaultValue) {
@@ -50,20 +52,27 @@ int PreferencesStore::GetInt(std::string_view key, int defaultValue) {
     return static_cast<int>(n);
 }
 
-bool PreferencesStore::SetInt(std::string_view key, int value) { return SetValue(key, Json(value)); }
+bool PreferencesStore::SetInt(std::string_view key, int value) {
+    return SetValue(key, Json(value));
+}
 
 std::string PreferencesStore::GetString(std::string_view key, const std::string& defaultValue) {
     auto v = GetValue(key);
     return v && v->is_string() ? v->get<std::string>() : defaultValue;
 }
 
-bool PreferencesStore::SetString(std::string_view key, const std::string& value) { return SetValue(key, Json(value)); }
+bool PreferencesStore::SetString(std::string_view key, const std::string& value) {
+    return SetValue(key, Json(value));
+}
 
-bool PreferencesStore::HasKey(std::string_view key) { return GetValue(key).has_value(); }
+bool PreferencesStore::HasKey(std::string_view key) {
+    return GetValue(key).has_value();
+}
 
 bool PreferencesStore::DeleteKey(std::string_view key) {
     if (!HasKey(key)) return true;
-    return Modify("delete \"" + std::string(key) + "\"", [&](Json& e) { e.erase(std::string(key)); });
+    return Modify("delete \"" + std::string(key) + "\"",
+                  [&](Json& e) { e.erase(std::string(key)); });
 }
 
 bool PreferencesStore::DeleteAll() {

@@ -17,8 +17,10 @@ class PreferencesStore {
 public:
     static constexpr const char* kFileName = "prefs.json";
 
-    static int GetInt(std::string_view key, int defaultValue = 0); // default when missing or not a whole number
-    static bool SetInt(std::string_view key, int value);             // false (and one log line) when it cannot be written
+    static int GetInt(std::string_view key,
+                      int defaultValue = 0); // default when missing or not a whole number
+    static bool SetInt(std::string_view key,
+                       int value); // false (and one log line) when it cannot be written
     static std::string GetString(std::string_view key, const std::string& defaultValue = {});
     static bool SetString(std::string_view key, const std::string& value);
     static bool HasKey(std::string_view key);

@@ -9,7 +9,9 @@ namespace Dravik {
 namespace {
 constexpr std::string_view kTag = "?tag=";
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 void CheckFileName(std::string_view file) {
     std::string error;
@@ -21,19 +23,24 @@ void WriteMerged(std::string_view file, const Json& changes, bool replaceAll = f
     Store::LoadedObject loaded = Store::LoadObjectFile(path);
     if (!loaded.writable) throw SaveError(std::string(file) + ": cannot write: " + loaded.refusal);
     if (replaceAll) loaded.entries = Json::object();
-    for (auto& [k, v] : changes.items()) loaded.entries[k] = v;
+    for (auto& [k, v] : changes.items())
+        loaded.entries[k] = v;
     std::string error;
-    if (!Store::WriteObjectFile(path, loaded.entries, error)) throw SaveError(std::string(file) + ": " + error);
+    if (!Store::WriteObjectFile(path, loaded.entries, error))
+        throw SaveError(std::string(file) + ": " + error);
 }
 } // namespace
 
 SaveAddress SaveAddress::Parse(std::string_view address) {
     size_t at = address.find(kTag);
     if (at == std::string_view::npos)
-        throw SaveError("save address " + Quoted(address) + " has no \"?tag=\"; expected \"<file>?tag=<key>\"");
-    SaveAddress a{std::string(address.substr(0, at)), std::string(address.substr(at + kTag.size()))};
+        throw SaveError("save address " + Quoted(address) +
+                        " has no \"?tag=\"; expected \"<file>?tag=<key>\"");
+    SaveAddress a{std::string(address.substr(0, at)),
+                  std::string(address.substr(at + kTag.size()))};
     CheckFileName(a.file);
-    if (a.key.empty()) throw SaveError("save address " + Quoted(address) + " names no key after \"?tag=\"");
+    if (a.key.empty())
+        throw SaveError("save address " + Quoted(address) + " names no key after \"?tag=\"");
     return a;
 }
 
@@ -46,13 +53,15 @@ const Json& SaveData::Raw(std::string_view key) const {
 
 std::vector<std::string> SaveData::Keys() const {
     std::vector<std::string> keys;
-    for (auto& [k, v] : entries_.items()) keys.push_back(k);
+    for (auto& [k, v] : entries_.items())
+        keys.push_back(k);
     return keys;
 }
 
 SaveData SaveData::FromJson(const Json& entries, std::string file) {
     if (!entries.is_object())
-        throw SaveError("save data must be an object of key -> value, found " + std::string(entries.type_name()));
+        throw SaveError("save data must be an object of key -> value, found " +
+                        std::string(entries.type_name()));
     SaveData d(std::move(file));
     d.entries_ = entries;
     return d;
@@ -113,10 +122,14 @@ Json SaveFiles::LoadPrefsRaw(std::string_view key) {
     return *v;
 }
 
-bool SaveFiles::PrefsKeyExists(std::string_view key) { return PreferencesStore::HasKey(key); }
+bool SaveFiles::PrefsKeyExists(std::string_view key) {
+    return PreferencesStore::HasKey(key);
+}
 
 // ---- SaveWriter ----
-SaveWriter::SaveWriter(std::string_view file) : file_(file) { CheckFileName(file_); }
+SaveWriter::SaveWriter(std::string_view file) : file_(file) {
+    CheckFileName(file_);
+}
 
 void SaveWriter::WriteRaw(std::string_view key, const Json& value) {
     if (closed_) throw SaveError(file_ + ": writer is closed; cannot write entry " + Quoted(key));

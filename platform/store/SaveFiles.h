@@ -37,8 +37,7 @@ public:
     explicit SaveData(std::string file) : file_(std::move(file)) {}
 
     bool Has(std::string_view key) const { return entries_.contains(std::string(key)); }
-    template <class T>
-    T Get(std::string_view key) const {
+    template <class T> T Get(std::string_view key) const {
         T out{};
         std::string expected;
         const Json& v = Raw(key);
@@ -46,8 +45,9 @@ public:
             throw SaveError(Where(key) + " holds " + ValueKind(v) + "; expected " + expected);
         return out;
     }
-    template <class T>
-    void Set(std::string_view key, const T& value) { entries_[std::string(key)] = ToValue(value); }
+    template <class T> void Set(std::string_view key, const T& value) {
+        entries_[std::string(key)] = ToValue(value);
+    }
     void SetRaw(std::string_view key, Json value) { entries_[std::string(key)] = std::move(value); }
     const Json& Raw(std::string_view key) const; // throws SaveError when missing
     void Erase(std::string_view key) { entries_.erase(std::string(key)); }
@@ -70,11 +70,11 @@ private:
 
 class SaveFiles {
 public:
-    template <class T>
-    static void Save(std::string_view address, const T& value) { SaveRaw(address, ToValue(value)); }
+    template <class T> static void Save(std::string_view address, const T& value) {
+        SaveRaw(address, ToValue(value));
+    }
     // Throws SaveError when the entry is missing or of another kind.
-    template <class T>
-    static T Load(std::string_view address) {
+    template <class T> static T Load(std::string_view address) {
         SaveAddress a = SaveAddress::Parse(address);
         return LoadFile(a.file).Get<T>(a.key);
     }
@@ -88,11 +88,12 @@ public:
     static std::filesystem::path PathOf(std::string_view file);
 
     // Preference entries through the library, addressed by key alone.
-    template <class T>
-    static void SavePrefs(std::string_view key, const T& value) { SavePrefsRaw(key, ToValue(value)); }
-    template <class T>
-    static T LoadPrefs(std::string_view key) {
-        return SaveData::FromJson(Json{{std::string(key), LoadPrefsRaw(key)}}, "preferences").Get<T>(key);
+    template <class T> static void SavePrefs(std::string_view key, const T& value) {
+        SavePrefsRaw(key, ToValue(value));
+    }
+    template <class T> static T LoadPrefs(std::string_view key) {
+        return SaveData::FromJson(Json{{std::string(key), LoadPrefsRaw(key)}}, "preferences")
+            .Get<T>(key);
     }
     static bool PrefsKeyExists(std::string_view key);
 
@@ -106,11 +107,15 @@ private:
 class SaveWriter {
 public:
     explicit SaveWriter(std::string_view file);
-    template <class T>
-    void Write(std::string_view key, const T& value) { WriteRaw(key, ToValue(value)); }
+    template <class T> void Write(std::string_view key, const T& value) {
+        WriteRaw(key, ToValue(value));
+    }
     void WriteRaw(std::string_view key, const Json& value);
     void Commit(); // throws SaveError; the file is left as it was
-    void Close() { pending_ = Json::object(); closed_ = true; }
+    void Close() {
+        pending_ = Json::object();
+        closed_ = true;
+    }
 
 private:
     std::string file_;

@@ -34,7 +34,8 @@ std::string EncodeBase64(const Bytes& bytes) {
 }
 
 Bytes DecodeBase64(std::string_view text) {
-    if (text.size() % 4 != 0) throw std::invalid_argument("base64 text has a length that is not a multiple of 4");
+    if (text.size() % 4 != 0)
+        throw std::invalid_argument("base64 text has a length that is not a multiple of 4");
     Bytes out;
     out.reserve(text.size() / 4 * 3);
     for (size_t i = 0; i < text.size(); i += 4) {
@@ -49,9 +50,12 @@ Bytes DecodeBase64(std::string_view text) {
                 continue;
             }
             s[k] = Sextet(c);
-            if (s[k] < 0 || pad) throw std::invalid_argument("base64 text has a bad character at " + std::to_string(i + k));
+            if (s[k] < 0 || pad)
+                throw std::invalid_argument("base64 text has a bad character at " +
+                                            std::to_string(i + k));
         }
-        uint32_t n = uint32_t(s[0]) << 18 | uint32_t(s[1]) << 12 | uint32_t(s[2]) << 6 | uint32_t(s[3]);
+        uint32_t n =
+            uint32_t(s[0]) << 18 | uint32_t(s[1]) << 12 | uint32_t(s[2]) << 6 | uint32_t(s[3]);
         out.push_back(uint8_t(n >> 16));
         if (pad < 2) out.push_back(uint8_t(n >> 8));
         if (pad < 1) out.push_back(uint8_t(n));
@@ -67,8 +71,10 @@ Json ValueToDisk(const Json& value) {
     if (value.is_array() || value.is_object()) {
         Json out = value.is_array() ? Json::array() : Json::object();
         for (auto& [k, v] : value.items()) {
-            if (value.is_array()) out.push_back(ValueToDisk(v));
-            else out[k] = ValueToDisk(v);
+            if (value.is_array())
+                out.push_back(ValueToDisk(v));
+            else
+                out[k] = ValueToDisk(v);
         }
         return out;
     }
@@ -84,8 +90,10 @@ Json ValueFromDisk(const Json& value) {
     if (value.is_array() || value.is_object()) {
         Json out = value.is_array() ? Json::array() : Json::object();
         for (auto& [k, v] : value.items()) {
-            if (value.is_array()) out.push_back(ValueFromDisk(v));
-            else out[k] = ValueFromDisk(v);
+            if (value.is_array())
+                out.push_back(ValueFromDisk(v));
+            else
+                out[k] = ValueFromDisk(v);
         }
         return out;
     }

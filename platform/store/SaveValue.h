@@ -32,14 +32,14 @@ std::string ValueText(const Json& value);
 std::string ValueKind(const Json& value);
 
 // Typed access. Supported T: int, int64_t, float, double, bool, std::string, Bytes, Json.
-template <class T>
-Json ToValue(const T& v) {
-    if constexpr (std::is_same_v<T, Bytes>) return Json::binary(v);
-    else return Json(v);
+template <class T> Json ToValue(const T& v) {
+    if constexpr (std::is_same_v<T, Bytes>)
+        return Json::binary(v);
+    else
+        return Json(v);
 }
 
-template <class T>
-bool FromValue(const Json& j, T& out, std::string& expected) {
+template <class T> bool FromValue(const Json& j, T& out, std::string& expected) {
     if constexpr (std::is_same_v<T, Json>) {
         out = j;
         return true;
@@ -58,7 +58,8 @@ bool FromValue(const Json& j, T& out, std::string& expected) {
             return true;
         }
         auto s = j.get<int64_t>();
-        if (s < static_cast<int64_t>(std::numeric_limits<T>::min()) || s > static_cast<int64_t>(std::numeric_limits<T>::max()))
+        if (s < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+            s > static_cast<int64_t>(std::numeric_limits<T>::max()))
             return false;
         out = static_cast<T>(s);
         return true;

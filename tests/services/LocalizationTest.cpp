@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int changes = 0;
-void CountChange() { ++changes; }
+void CountChange() {
+    ++changes;
+}
 
 // A label that records what localization asks of it.
 struct FakeLabel : Component, ITextTarget {
@@ -34,7 +36,10 @@ public:
     std::string text = "(scene text)";
     std::string font = "(scene font)";
     int sets = 0;
-    void SetText(std::string_view t) override { text = t; ++sets; }
+    void SetText(std::string_view t) override {
+        text = t;
+        ++sets;
+    }
     void SetFont(const std::string& path) override { font = path; }
 };
 
@@ -72,7 +77,9 @@ protected:
     void Table(const std::string& name, const std::string& text) {
         std::ofstream(root / "Localization" / name, std::ios::binary) << text;
     }
-    void DeviceLocale(const std::string& locale) { Application::SetLanguageOverride(Application::LanguageFromLocale(locale)); }
+    void DeviceLocale(const std::string& locale) {
+        Application::SetLanguageOverride(Application::LanguageFromLocale(locale));
+    }
 
     fs::path root;
     Log::Sink previous;
@@ -94,16 +101,24 @@ TEST(LocalizationTable, CellsDecodeQuotesMarkersAndLineBreaks) {
     };
     const std::string header = "Key,English\n";
     const Case cases[] = {
-        {"a quoted cell keeps its comma", header + "k, \"Hello, world\"\n", "k", "English", "Hello, world"},
-        {"a quoted cell over two lines", header + "k,\"line one\nline two\"\nnext,x\n", "k", "English", "line one\nline two"},
-        {"the row after it is still a row", header + "k,\"line one\nline two\"\nnext,x\n", "next", "English", "x"},
-        {"[comma] in a plain cell", header + "k, Hello[comma] world\n", "k", "English", "Hello, world"},
+        {"a quoted cell keeps its comma", header + "k, \"Hello, world\"\n", "k", "English",
+         "Hello, world"},
+        {"a quoted cell over two lines", header + "k,\"line one\nline two\"\nnext,x\n", "k",
+         "English", "line one\nline two"},
+        {"the row after it is still a row", header + "k,\"line one\nline two\"\nnext,x\n", "next",
+         "English", "x"},
+        {"[comma] in a plain cell", header + "k, Hello[comma] world\n", "k", "English",
+         "Hello, world"},
         {"[newline] in a plain cell", header + "k, a[newline]b\n", "k", "English", "a\nb"},
-        {"[Newline] outside quotes ends the row", header + "k1, one[Newline]k2, two\n", "k2", "English", "two"},
-        {"... and the first row keeps its cell", header + "k1, one[Newline]k2, two\n", "k1", "English", "one"},
-        {"[Newline] inside quotes is a line break", header + "k, \"a[Newline]b, c\"\n", "k", "English", "a\nb, c"},
+        {"[Newline] outside quotes ends the row", header + "k1, one[Newline]k2, two\n", "k2",
+         "English", "two"},
+        {"... and the first row keeps its cell", header + "k1, one[Newline]k2, two\n", "k1",
+         "English", "one"},
+        {"[Newline] inside quotes is a line break", header + "k, \"a[Newline]b, c\"\n", "k",
+         "English", "a\nb, c"},
         {"header cells are trimmed", "Key ,  English  ,\tRussian \nk, e, r\n", "k", "Russian", "r"},
-        {"blank and trailing lines are ignored", "\nKey,English\n\n  \nk,v\n\n\n", "k", "English", "v"},
+        {"blank and trailing lines are ignored", "\nKey,English\n\n  \nk,v\n\n\n", "k", "English",
+         "v"},
         {"Windows line ends", "Key,English\r\nk, v \r\n", "k", "English", "v"},
     };
     for (const Case& c : cases) {
@@ -127,7 +142,8 @@ TEST(LocalizationTable, ABadRowStopsTheTableAndKeepsTheRowsBefore) {
     };
     const Case cases[] = {
         {"duplicate key", "Key,English,Russian\na,1,1\nb,2,2\na,3,3\nc,4,4\n",
-         "t.csv: row 4 (key \"a\"): the key already has a English translation; expected each key once per language"},
+         "t.csv: row 4 (key \"a\"): the key already has a English translation; expected each key "
+         "once per language"},
         {"short row", "Key,English,Russian\na,1,1\nb,2\nc,4,4\n",
          "t.csv: row 3 (key \"b\"): 2 cells; expected 3 (the key and one per language)"},
     };
@@ -151,7 +167,7 @@ TEST_F(LocalizationFixture, TheDeviceLanguagePicksTheColumn) {
         const char* want;
     };
     const Case cases[] = {{"uk_UA.UTF-8", "Ещё раз"}, {"be_BY", "Ещё раз"}, {"ru", "Ещё раз"},
-                          {"de_DE.UTF-8", "Retry"},   {"kk_KZ", "Retry"},  {"en_US", "Retry"}};
+                          {"de_DE.UTF-8", "Retry"},   {"kk_KZ", "Retry"},   {"en_US", "Retry"}};
     Table("Screens.csv", kScreens);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -160,7 +176,8 @@ TEST_F(LocalizationFixture, TheDeviceLanguagePicksTheColumn) {
         DeviceLocale(c.locale);
         EXPECT_EQ(LocalizationManager::Localize("retry"), c.want);
         EXPECT_EQ(changes, 2) << "once for English while loading, once for the device";
-        EXPECT_EQ(LocalizationManager::Localize("start"), LocalizationManager::GetValue("start", LocalizationManager::Language()));
+        EXPECT_EQ(LocalizationManager::Localize("start"),
+                  LocalizationManager::GetValue("start", LocalizationManager::Language()));
         EXPECT_EQ(changes, 2) << "later lookups change nothing";
     }
 }
@@ -180,8 +197,10 @@ TEST_F(LocalizationFixture, TablesMergeAndADuplicateAcrossThemStopsTheLoad) {
         LocalizationManager::Localize("retry");
         ADD_FAILURE() << "a key twice for Russian must stop the load";
     } catch (const TableError& e) {
-        EXPECT_STREQ(e.what(), "Localization/b.csv: row 3 (key \"retry\"): the key already has a Russian translation; "
-                               "expected each key once per language");
+        EXPECT_STREQ(
+            e.what(),
+            "Localization/b.csv: row 3 (key \"retry\"): the key already has a Russian translation; "
+            "expected each key once per language");
     }
     EXPECT_EQ(LocalizationManager::Language(), "English") << "the device's language was not chosen";
     EXPECT_EQ(changes, 0);
@@ -199,7 +218,8 @@ TEST_F(LocalizationFixture, MissingLanguagesAndKeysAreKeyNotFoundErrors) {
         EXPECT_STREQ(e.what(), "Language(Column) not found: English") << "no table at all";
     }
     Table("Screens.csv", kScreens);
-    EXPECT_EQ(LocalizationManager::Localize("retry"), "Retry") << "an empty table is loaded again at the next lookup";
+    EXPECT_EQ(LocalizationManager::Localize("retry"), "Retry")
+        << "an empty table is loaded again at the next lookup";
     try {
         LocalizationManager::Localize("nope");
         ADD_FAILURE();
@@ -213,7 +233,8 @@ TEST(LocalizationFormat, NumberedPlaceholders) {
     EXPECT_EQ(FormatComposite("Level {0}", {"3"}), "Level 3");
     EXPECT_EQ(FormatComposite("{1} of {0}, {1}", {"a", "b"}), "b of a, b");
     EXPECT_EQ(FormatComposite("{{0}} {0}", {"x"}), "{0} x");
-    for (const char* bad : {"{1}", "{x}", "{0", "a}", "{}"}) EXPECT_THROW(FormatComposite(bad, {"v"}), std::invalid_argument) << bad;
+    for (const char* bad : {"{1}", "{x}", "{0", "a}", "{}"})
+        EXPECT_THROW(FormatComposite(bad, {"v"}), std::invalid_argument) << bad;
 }
 
 // The game's own tables hold every text the screens need, in both languages.
@@ -222,9 +243,11 @@ TEST(LocalizationData, TheGameTablesCoverEveryScreenText) {
     LocalizationManager::Reset();
     Application::SetLanguageOverride("German");
     EXPECT_EQ(LocalizationManager::Localize("level", 3), "Level 3");
-    const char* keys[] = {"game_title", "tap_to_start", "start", "level", "score", "score_value", "failed",
-                          "failed_hint", "retry", "level_complete", "goal", "continue", "loading",
-                          "hint_hold_drag", "hint_release", "hint_bend", "hint_charge"};
+    const char* keys[] = {"game_title", "tap_to_start",   "start",        "level",
+                          "score",      "score_value",    "failed",       "failed_hint",
+                          "retry",      "level_complete", "goal",         "continue",
+                          "loading",    "hint_hold_drag", "hint_release", "hint_bend",
+                          "hint_charge"};
     for (const char* key : keys) {
         for (const char* language : {"English", "Russian"}) {
             SCOPED_TRACE(std::string(key) + " / " + language);
@@ -263,10 +286,12 @@ TEST_F(LocalizationFixture, LabelsFollowTheLanguageAndItsFont) {
     EXPECT_EQ(label.font, "Fonts/NotoSans");
     EXPECT_EQ(text.GetText(), "Старт");
     EXPECT_EQ(text.font.Path(), "Fonts/NotoSans");
-    EXPECT_EQ(broken.text, "(scene text)") << "a failed lookup leaves the label as the scene made it";
+    EXPECT_EQ(broken.text, "(scene text)")
+        << "a failed lookup leaves the label as the scene made it";
     EXPECT_EQ(broken.font, "(scene font)");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Translation(value) not found: missing"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Translation(value) not found: missing"), std::string::npos)
+        << errors[0];
 
     int sets = label.sets;
     LocalizationManager::SetLanguage("English");
@@ -292,7 +317,8 @@ TEST_F(LocalizationFixture, LabelsFollowTheLanguageAndItsFont) {
     scene->DestroyImmediate(textObject);
     EXPECT_EQ(LocalizationManager::LocalizationChanged.HandlerCount(), handlers - 2);
     scene.reset();
-    EXPECT_EQ(LocalizationManager::LocalizationChanged.HandlerCount(), 2u) << "the do-nothing handler and the counter";
+    EXPECT_EQ(LocalizationManager::LocalizationChanged.HandlerCount(), 2u)
+        << "the do-nothing handler and the counter";
 }
 
 TEST_F(LocalizationFixture, FontNamesStayInsideTheFontFolder) {
@@ -317,9 +343,11 @@ TEST_F(LocalizationFixture, FontNamesStayInsideTheFontFolder) {
         errors.clear();
         sync.dicLangFont = {{"English", c.name}};
         LocalizationManager::SetLanguage("English");
-        EXPECT_EQ(LocalizationManager::CurFont(), "") << "no font rather than a font from elsewhere";
+        EXPECT_EQ(LocalizationManager::CurFont(), "")
+            << "no font rather than a font from elsewhere";
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("LocalizationSync on \"Localization\": dicLangFont[\"English\"]"), std::string::npos)
+        EXPECT_NE(errors[0].find("LocalizationSync on \"Localization\": dicLangFont[\"English\"]"),
+                  std::string::npos)
             << errors[0];
         EXPECT_NE(errors[0].find(c.expect), std::string::npos) << errors[0];
     }
@@ -329,7 +357,8 @@ TEST_F(LocalizationFixture, FontNamesStayInsideTheFontFolder) {
     LocalizationManager::SetLanguage("Russian");
     EXPECT_EQ(LocalizationManager::CurFont(), "Fonts/DejaVuSans");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("dicLangFont has no font for Russian"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("dicLangFont has no font for Russian"), std::string::npos)
+        << errors[0];
 }
 
 // Scene files name the font component with its dictionary and labels with their key.
@@ -349,7 +378,8 @@ TEST(LocalizationSceneFile, ComponentsLoadFromAFileAndABadDictionaryIsOneLine) {
     EXPECT_EQ(scene.FindFirst<LocalizedText>()->LocalizationKey, "game_title");
 
     Json saved = SceneFile::Save({&sync->Object()});
-    EXPECT_EQ(saved["objects"][0]["components"][0]["dicLangFont"], (Json{{"English", "DejaVuSans"}, {"Russian", "NotoSans"}}));
+    EXPECT_EQ(saved["objects"][0]["components"][0]["dicLangFont"],
+              (Json{{"English", "DejaVuSans"}, {"Russian", "NotoSans"}}));
 
     Json bad = Json::parse(R"({"objects": [{"name": "Localization", "components": [
         {"type": "LocalizationSync", "dicLangFont": {"English": 3}}]}]})");

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int updatesHeard = 0;
-void HearLocalDataUpdated() { ++updatesHeard; }
+void HearLocalDataUpdated() {
+    ++updatesHeard;
+}
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -85,21 +87,24 @@ TEST_F(SaveLoadFixture, FirstLaunchMigratesAndAnnouncesAtTheSecondFrameUpdate) {
     EXPECT_EQ(ProcessorSaveLoad::Default, nullptr) << "Default is set when created, not before";
     scene->RunFrame(0.02f);
     EXPECT_EQ(ProcessorSaveLoad::Default, &store);
-    EXPECT_EQ(messages, (std::vector<std::string>{"Start Migration(Updating save file version).",
-                                                  "Current save file version: 0\nLast save file version: 0",
-                                                  "Migration to version 1 was successful!"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Start Migration(Updating save file version).",
+                                        "Current save file version: 0\nLast save file version: 0",
+                                        "Migration to version 1 was successful!"}));
     EXPECT_EQ(ProcessorSaveLoad::Load<int>("SaveFileVersion"), 1);
     EXPECT_EQ(updatesHeard, 0) << "not at the first frame update";
     scene->RunFrame(0.02f);
     EXPECT_EQ(updatesHeard, 1) << "at the second";
-    for (int i = 0; i < 5; ++i) scene->RunFrame(0.02f);
+    for (int i = 0; i < 5; ++i)
+        scene->RunFrame(0.02f);
     EXPECT_EQ(updatesHeard, 1) << "and only once";
 
     // The second launch finds version 1: no stage runs, the event still comes once.
     Launch();
     scene->RunFrame(0.02f);
-    EXPECT_EQ(messages, (std::vector<std::string>{"Start Migration(Updating save file version).",
-                                                  "Current save file version: 1\nLast save file version: 0"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "Start Migration(Updating save file version).",
+                            "Current save file version: 1\nLast save file version: 0"}));
     scene->RunFrame(0.02f);
     scene->RunFrame(0.02f);
     EXPECT_EQ(updatesHeard, 2);
@@ -114,11 +119,19 @@ TEST_F(SaveLoadFixture, StagesRunFromTheStoredVersionAndAFailedOneKeepsIt) {
     ProcessorSaveLoad::Save<int>("SaveFileVersion", 5);
     messages.clear();
     store.TryMigrate();
-    EXPECT_EQ(ProcessorSaveLoad::Load<int>("SaveFileVersion"), 5) << "a version past the stages is left alone";
+    EXPECT_EQ(ProcessorSaveLoad::Load<int>("SaveFileVersion"), 5)
+        << "a version past the stages is left alone";
     EXPECT_FALSE(Logged("Migration to version 6 was successful!"));
 
     std::vector<int> ran;
-    store.migrationList = {[&] { ran.push_back(0); return false; }, [&] { ran.push_back(1); return true; }};
+    store.migrationList = {[&] {
+                               ran.push_back(0);
+                               return false;
+                           },
+                           [&] {
+                               ran.push_back(1);
+                               return true;
+                           }};
     ProcessorSaveLoad::TestMigration();
     EXPECT_EQ(ProcessorSaveLoad::Load<int>("SaveFileVersion"), 0);
     messages.clear();
@@ -147,7 +160,8 @@ TEST_F(SaveLoadFixture, CleanSavesRemovesTheFileAndEveryPreference) {
     Launch();
     scene->RunFrame(0.02f);
     ProcessorSaveLoad::SavePP<int>("LastLevelIndex", 4);
-    EXPECT_EQ(PreferencesStore::GetInt("LastLevelIndex"), 4) << "the level manager reads the same entry";
+    EXPECT_EQ(PreferencesStore::GetInt("LastLevelIndex"), 4)
+        << "the level manager reads the same entry";
     EXPECT_EQ(ProcessorSaveLoad::LoadPP<int>("LastLevelIndex", 0), 4);
     EXPECT_EQ(ProcessorSaveLoad::LoadPP<int>("Missing", 8), 8);
     ProcessorSaveLoad::Save<std::string>("name", "x");
@@ -177,7 +191,8 @@ TEST_F(SaveLoadFixture, BytesRoundTripAndOverwritingLocalDataMigratesAgain) {
     EXPECT_EQ(back.Keys(), remote.Keys());
     EXPECT_EQ(back, remote);
     EXPECT_THROW(ProcessorSaveLoad::BytesToGameData(Bytes{0xc1, 0x00}), SerializeError);
-    EXPECT_THROW(ProcessorSaveLoad::BytesToGameData(Bytes{0x05}), SerializeError) << "a number is no save data";
+    EXPECT_THROW(ProcessorSaveLoad::BytesToGameData(Bytes{0x05}), SerializeError)
+        << "a number is no save data";
 
     messages.clear();
     updatesHeard = 0;
@@ -216,7 +231,8 @@ TEST_F(SaveLoadFixture, DeveloperChecksWriteToTheEngineLogInEveryBuild) {
     EXPECT_EQ(messages, (std::vector<std::string>{"::: Overwriting local originalData start...",
                                                   "::: Overwrite key SaveFileVersion with value: 1",
                                                   "::: Overwrite key blob with value: <2 bytes>",
-                                                  "::: Overwriting local originalData end!", "Sync test ended!"}));
+                                                  "::: Overwriting local originalData end!",
+                                                  "Sync test ended!"}));
     EXPECT_TRUE(errors.empty());
 }
 

@@ -31,7 +31,8 @@ void WriteRaw(const fs::path& p, const std::string& text) {
 }
 std::vector<std::string> FilesIn(const fs::path& dir) {
     std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -102,24 +103,34 @@ TEST_F(StoreTest, DamagedFilesAreKeptAsideAndTheStoreStartsEmpty) {
             WriteRaw(dir / file, c.content);
             bool isPrefs = std::string(file) == "prefs.json";
 
-            if (isPrefs) EXPECT_EQ(PreferencesStore::GetInt("LastLevelIndex", -1), -1);
-            else EXPECT_FALSE(SaveFiles::KeyExists("saves.txt?tag=LastLevelIndex"));
+            if (isPrefs)
+                EXPECT_EQ(PreferencesStore::GetInt("LastLevelIndex", -1), -1);
+            else
+                EXPECT_FALSE(SaveFiles::KeyExists("saves.txt?tag=LastLevelIndex"));
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0].rfind(Log::LevelName(LogLevel::Error), 0), 0u) << lines[0];
             EXPECT_NE(lines[0].find(file), std::string::npos);
-            EXPECT_NE(lines[0].find(std::string("kept aside as ") + file + ".corrupt-1"), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(std::string("kept aside as ") + file + ".corrupt-1"),
+                      std::string::npos)
+                << lines[0];
             EXPECT_EQ(ReadAll(dir / (std::string(file) + ".corrupt-1")), c.content);
 
-            if (isPrefs) ASSERT_TRUE(PreferencesStore::SetInt("LastLevelIndex", 2));
-            else SaveFiles::Save<int>("saves.txt?tag=LastLevelIndex", 2);
-            if (isPrefs) EXPECT_EQ(PreferencesStore::GetInt("LastLevelIndex", -1), 2);
-            else EXPECT_EQ(SaveFiles::Load<int>("saves.txt?tag=LastLevelIndex"), 2);
+            if (isPrefs)
+                ASSERT_TRUE(PreferencesStore::SetInt("LastLevelIndex", 2));
+            else
+                SaveFiles::Save<int>("saves.txt?tag=LastLevelIndex", 2);
+            if (isPrefs)
+                EXPECT_EQ(PreferencesStore::GetInt("LastLevelIndex", -1), 2);
+            else
+                EXPECT_EQ(SaveFiles::Load<int>("saves.txt?tag=LastLevelIndex"), 2);
             EXPECT_EQ(ReadAll(dir / (std::string(file) + ".corrupt-1")), c.content);
 
             // A second damage gets the next free name.
             WriteRaw(dir / file, "garbage");
-            if (isPrefs) PreferencesStore::HasKey("x");
-            else SaveFiles::LoadFile(file);
+            if (isPrefs)
+                PreferencesStore::HasKey("x");
+            else
+                SaveFiles::LoadFile(file);
             EXPECT_EQ(ReadAll(dir / (std::string(file) + ".corrupt-2")), "garbage");
             EXPECT_EQ(lines.size(), 2u);
         }
@@ -169,8 +180,8 @@ TEST_F(StoreTest, SaveFileValuesRoundTripByKindAndBytesStayPlainText) {
 }
 
 TEST_F(StoreTest, AddressesThatLeaveTheSaveFolderAreRefused) {
-    for (const char* address : {"saves.txt", "../saves.txt?tag=a", "/tmp/x?tag=a", "a/b.txt?tag=a", "a\\b.txt?tag=a",
-                                "..?tag=a", "?tag=a", "saves.txt?tag="}) {
+    for (const char* address : {"saves.txt", "../saves.txt?tag=a", "/tmp/x?tag=a", "a/b.txt?tag=a",
+                                "a\\b.txt?tag=a", "..?tag=a", "?tag=a", "saves.txt?tag="}) {
         SCOPED_TRACE(address);
         EXPECT_THROW(SaveFiles::Save<int>(address, 1), SaveError);
         EXPECT_THROW(SaveFiles::KeyExists(address), SaveError);
@@ -225,17 +236,20 @@ TEST(BinarySerializer, RoundTripsSaveDataWithBytesAndRejectsBadInput) {
     for (const Bytes& bad : {Bytes{}, truncated, trailing, Bytes{0xc1}}) {
         EXPECT_THROW(BinarySerializer::FromBytes(bad), SerializeError);
     }
-    EXPECT_THROW(SaveData::FromJson(BinarySerializer::FromBytes(Bytes{0x01})), SaveError) << "a number is no save data";
+    EXPECT_THROW(SaveData::FromJson(BinarySerializer::FromBytes(Bytes{0x01})), SaveError)
+        << "a number is no save data";
 }
 
 TEST(Base64, MatchesKnownTextAndRefusesBadText) {
     struct Case {
         std::string bytes, text;
     };
-    for (const Case& c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foobar", "Zm9vYmFy"}}) {
+    for (const Case& c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
+                          Case{"foobar", "Zm9vYmFy"}}) {
         Bytes b(c.bytes.begin(), c.bytes.end());
         EXPECT_EQ(EncodeBase64(b), c.text);
         EXPECT_EQ(DecodeBase64(c.text), b);
     }
-    for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9*", "=Zm9"}) EXPECT_THROW(DecodeBase64(bad), std::invalid_argument) << bad;
+    for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9*", "=Zm9"})
+        EXPECT_THROW(DecodeBase64(bad), std::invalid_argument) << bad;
 }
