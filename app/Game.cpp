@@ -1,12 +1,37 @@
 #include "app/Game.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "flow/DataGameMain.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
+#include "input/MonoCamera.h"
+#include "passing/MonoPlayerController.h"
 #include "platform/core/Time.h"
 #include "platform/data/Resources.h"
 #include "platform/data/SceneFile.h"
+#include "field/Register.h"
+#include "flow/Register.h"
+#include "input/Register.h"
+#include "passing/Register.h"
+#include "platform/anim/Register.h"
+#include "platform/audio/Register.h"
+#include "platform/camera/Register.h"
+#include "platform/fx/Register.h"
+#include "platform/path/Register.h"
+#include "platform/physics/Register.h"
+#include "platform/render/Register.h"
+#include "platform/services/Advertising.h"
+#include "platform/ui/Register.h"
+#include "services/Register.h"
+#include "services/RegisterStoreAndText.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "ui/Register.h"
 
 #ifndef DRAVIK_SOURCE_DATA_DIR
 #define DRAVIK_SOURCE_DATA_DIR "data"
@@ -15,10 +40,32 @@
 namespace Dravik::App {
 namespace fs = std::filesystem;
 
+namespace {
+int g_passes = 0;
+void CountPass() { ++g_passes; }
+} // namespace
+
 void RegisterAllComponents() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Engine facilities first, then the game's folders.
+    RegisterPhysicsComponents();
+    RegisterAnimComponents();
+    RegisterPathComponents();
+    RegisterFxComponents();
+    RegisterRenderComponents();
+    RegisterCameraComponents();
+    RegisterUiKitComponents();
+    RegisterAudioComponents();
+    RegisterServiceComponents();
+    Source::RegisterServicesComponents();
+    Source::RegisterSaveAndLocalizationComponents();
+    Source::RegisterFlowComponents();
+    Source::RegisterPassingComponents();
+    Source::RegisterFieldComponents();
+    Source::RegisterInputComponents();
+    Source::RegisterUiComponents();
 }
 
 std::string FindDataFolder(const std::string& requested, const std::string& executablePath) {
@@ -36,12 +83,20 @@ std::string RunSummary::ToJson() const {
     std::ostringstream os;
     os.setf(std::ios::fixed);
     os.precision(3);
-    os << "{\"frames\":" << frames << ",\"game_time\":" << gameTime << "}";
+    os << "{\"frames\":" << frames << ",\"game_time\":" << gameTime << ",\"level\":" << level
+       << ",\"result\":\"" << result << "\",\"score\":" << score << ",\"passes\":" << passes << "}";
     return os.str();
 }
 
 Game::Game(const Options& options) : options_(options), scene_(std::make_unique<Scene>()) {
     Time() = EngineTime{};
+    // A fresh run: the game's static pass state and counters start over.
+    Source::MonoPlayerController::ResetStatics();
+    Source::MonoCamera::ResetStatics();
+    Source::LayerDefault::TimeScale = 1;
+    g_passes = 0;
+    Source::MonoPlayerController::OnMoveStart().Unsubscribe(Delegate::From(&CountPass));
+    Source::MonoPlayerController::OnMoveStart().Subscribe(Delegate::From(&CountPass));
     Scene::SetCurrent(scene_.get());
 }
 
@@ -67,13 +122,30 @@ bool Game::Start(std::string& error) {
     Resources::SetRoot(options_.dataDir);
     Application::SetSaveDir(options_.saveDir.empty() ? Application::DefaultSaveDir() : options_.saveDir);
     if (!options_.lang.empty()) Application::SetLanguageOverride(options_.lang);
-    if (!SceneFile::LoadLayers(*scene_, dataError)) {
+    if (!SceneFile::LoadLayers(*scene_, dataError) || !PhysicsWorld::LoadSettings(*scene_, dataError)) {
         error = "dravik: " + dataError;
         return false;
     }
+    AudioSystem::Install(*scene_);
     LoadResult r = SceneFile::Load(*scene_, "scenes/game.json");
     if (!r) {
         error = "dravik: " + r.error;
+        return false;
+    }
+    // The game's own start-up (settings, the first level) runs in the components'
+    // creation hooks; bad data there stops the start with its one line instead of
+    // leaving an empty pitch behind a menu.
+    std::string firstError;
+    Log::Sink previous = Log::SetSink(nullptr);
+    Log::SetSink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error && firstError.empty()) firstError = std::string(line);
+        if (previous) previous(level, line);
+        else std::fprintf(stderr, "[%s] %.*s\n", Log::LevelName(level), static_cast<int>(line.size()), line.data());
+    });
+    scene_->RunPendingCreates();
+    Log::SetSink(previous);
+    if (!firstError.empty()) {
+        error = "dravik: " + firstError;
         return false;
     }
     return true;
@@ -93,6 +165,17 @@ RunSummary Game::Summary() const {
     RunSummary s;
     s.frames = frames_;
     s.gameTime = Time().time;
+    s.passes = g_passes;
+    if (auto* level = Source::LayerDefault::Default) {
+        s.level = level->curLevelIndex;
+        if (level->PlayerWon()) s.result = "won";
+        else if (level->Playing()) s.result = "playing";
+    }
+    if (auto* ui = Source::MonoUI::Default) {
+        if (ui->CurState() == Source::MonoUI::State::Failed) s.result = "failed";
+        else if (ui->CurState() == Source::MonoUI::State::Win) s.result = "won";
+    }
+    if (Source::DataGameMain::Default) s.score = Source::DataGameMain::Default->Scores;
     return s;
 }
 

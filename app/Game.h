@@ -22,6 +22,10 @@ std::string FindDataFolder(const std::string& requested, const std::string& exec
 struct RunSummary {
     int frames = 0;
     double gameTime = 0;
+    int level = 0;              // 0-based index of the level being played
+    std::string result = "menu"; // "menu", "playing", "won" or "failed"
+    int score = 0;
+    int passes = 0;             // kicks made during the run
     std::string ToJson() const;
 };
 

@@ -1,12 +1,17 @@
 #include "flow/Register.h"
 
+#include "flow/DataGameMain.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
 #include "platform/data/ComponentRegistry.h"
 
 namespace Dravik::Source {
 
 void RegisterFlowComponents() {
-    // The level manager, the UI state controller and the settings asset register here
-    // as they land.
+    auto& registry = ComponentRegistry::Instance();
+    registry.Register<LayerDefault>();
+    registry.Register<MonoUI>();
+    registry.Register<EditorHelper>();
 }
 
 } // namespace Dravik::Source

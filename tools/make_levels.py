@@ -188,9 +188,9 @@ def gates(length):
                  "body": "Orbital", "orbital": {"offset": vec(0, 4, -9), "speed": 25},
                  "lens": {"orthographicSize": 7}}]},
             particles("Confetti L", "#FFEB3BFF", (-3, 2.6, 1.5), playOnEnable=False, looping=False, emissionRate=0,
-                      bursts=[{"time": 0, "count": 60}], lifetime=[0.8, 1.6], startSpeed=[4, 8], gravity=4),
+                      bursts=[{"time": 0, "count": 60}], lifetime=[0.8, 1.6], startSpeed=[4, 8], gravity=[0, -4, 0]),
             particles("Confetti R", "#4FC3F7FF", (3, 2.6, 1.5), playOnEnable=False, looping=False, emissionRate=0,
-                      bursts=[{"time": 0, "count": 60}], lifetime=[0.8, 1.6], startSpeed=[4, 8], gravity=4),
+                      bursts=[{"time": 0, "count": 60}], lifetime=[0.8, 1.6], startSpeed=[4, 8], gravity=[0, -4, 0]),
         ],
     }
 

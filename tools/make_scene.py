@@ -43,7 +43,7 @@ def text(value, size, color=INK, align="MiddleCenter", font=FONT, **extra):
 def label(name, value, size, pos, box, color=INK, key=None, anchor=(0.5, 0.5), font=FONT):
     comps = [rect(anchor, anchor, pos, box), text(value, size, color, font=font, wrap=True)]
     if key:
-        comps.append({"type": "LocalizedText", "key": key})
+        comps.append({"type": "LocalizedText", "LocalizationKey": key})
     return {"name": name, "components": comps}
 
 
@@ -52,7 +52,7 @@ def button(name, caption, key, pos, color, size=(640, 180)):
         rect((0.5, 0.5), (0.5, 0.5), pos, size),
         image(color, "RoundedRect", cornerRadius=60),
         {"type": "Button"}],
-        "children": [{"name": "Caption", "components": [rect(), text(caption, 72), {"type": "LocalizedText", "key": key}]}]}
+        "children": [{"name": "Caption", "components": [rect(), text(caption, 72), {"type": "LocalizedText", "LocalizationKey": key}]}]}
 
 
 def panel(name, children, hide_on_start=True, extra_components=None, sound=True):
@@ -72,6 +72,8 @@ def particles(name, color, **fields):
 def scene():
     services = {"name": "Game", "components": [
         {"type": "ProcessorDeferredOperation"},
+        {"type": "ProcessorSaveLoad"},
+        {"type": "LocalizationSync", "dicLangFont": {"English": "DejaVuSans-Bold", "Russian": "DejaVuSans-Bold"}},
         {"type": "ProcessorSoundPool"},
         {"type": "Advertising"},
         {"type": "LayerDefault", "levelHolder": "Level Holder",
@@ -109,7 +111,7 @@ def scene():
             {"name": "Main Camera", "position": [0, 14, -10], "rotation": [50, 0, 0], "components": [
                 {"type": "Camera", "projection": "Orthographic", "orthographicSize": 10.5, "nearClip": 0.3,
                  "farClip": 200},
-                {"type": "CameraBlender"}, {"type": "AudioListener"}]},
+                {"type": "CameraBlender"}]},
             {"name": "VCam Top Down", "rotation": [50, 0, 0], "components": [
                 {"type": "VirtualCamera", "priority": 10, "body": "Follow",
                  "followBody": {"offset": [0, 14, -8], "damping": 0.15}, "lens": {"orthographicSize": 10.5}},
@@ -124,10 +126,10 @@ def scene():
 
     menu = panel("Main Menu", [
         {"name": "Shade", "components": [rect(), image("#0D1B2A66")]},
-        label("Title", "DRAVIK", 190, (0, 420), (1000, 260), ACCENT, "title"),
+        label("Title", "Dravik", 190, (0, 420), (1000, 260), ACCENT, "game_title"),
         label("Subtitle", "Pass. Bend. Score.", 64, (0, 250), (1000, 120), INK, "subtitle", font=FONT_REGULAR),
-        button("Start Button", "PLAY", "button_play", (0, -420), GOOD),
-        label("Hint", "Hold and drag to run", 52, (0, -640), (1000, 100), "#FFFFFFCC", "hint_move",
+        button("Start Button", "Start", "start", (0, -420), GOOD),
+        label("Hint", "Hold and drag to run", 52, (0, -640), (1000, 100), "#FFFFFFCC", "hint_hold_drag",
               font=FONT_REGULAR),
     ], hide_on_start=False,
         extra_components=[{"type": "MonoPanelStartMenu", "panel": "UI/Main Menu",
@@ -139,19 +141,19 @@ def scene():
     ], sound=False)
     failed = panel("Failed", [
         {"name": "Shade", "components": [rect(), image("#3E0A0AB3")]},
-        label("Title", "MISSED!", 150, (0, 300), (1000, 220), INK, "failed_title"),
-        label("Subtitle", "The ball was lost", 60, (0, 140), (1000, 110), "#FFCDD2", "failed_subtitle",
+        label("Title", "Failed", 150, (0, 300), (1000, 220), INK, "failed"),
+        label("Subtitle", "The ball was lost", 60, (0, 140), (1000, 110), "#FFCDD2", "failed_hint",
               font=FONT_REGULAR),
-        button("Retry Button", "RETRY", "button_retry", (0, -380), BAD),
+        button("Retry Button", "Retry", "retry", (0, -380), BAD),
     ], extra_components=[{"type": "MonoPanelFailed", "panel": "UI/Failed", "buttonRestart": "UI/Failed/Retry Button"}])
     win = panel("Win", [
         {"name": "Shade", "components": [rect(), image("#0A3E1AB3")]},
-        label("Title", "GOAL!", 170, (0, 300), (1000, 240), ACCENT, "win_title"),
-        label("Subtitle", "Level complete", 64, (0, 130), (1000, 110), INK, "win_subtitle", font=FONT_REGULAR),
-        button("Continue Button", "CONTINUE", "button_continue", (0, -380), GOOD),
+        label("Title", "Goal!", 170, (0, 300), (1000, 240), ACCENT, "goal"),
+        label("Subtitle", "Level complete", 64, (0, 130), (1000, 110), INK, "level_complete", font=FONT_REGULAR),
+        button("Continue Button", "Continue", "continue", (0, -380), GOOD),
     ], extra_components=[{"type": "MonoPanelWin", "panel": "UI/Win", "buttonCountinue": "UI/Win/Continue Button"}])
     tutorial = panel("Tutorial", [
-        label("Hint", "Release to pass", 64, (0, -560), (1000, 120), INK, "hint_pass"),
+        label("Hint", "Release to pass", 64, (0, -560), (1000, 120), INK, "hint_release"),
     ], sound=False)
     loading = panel("Loading", [
         {"name": "Backdrop", "components": [rect(), image("#102A43")]},

@@ -4,12 +4,14 @@
 // whatever is underneath.
 #pragma once
 
+#include "platform/anim/StateAnimator.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
 namespace Dravik {
 
-class OpacityGroup : public Component {
+// Panels fade through their state animator, which writes the "alpha" channel here.
+class OpacityGroup : public Component, public AnimatableChannels {
     DRAVIK_COMPONENT(OpacityGroup)
 public:
     float alpha = 1;          // 0..1
@@ -19,6 +21,12 @@ public:
     static void Describe(Fields<OpacityGroup>& f) {
         f.Add("alpha", &OpacityGroup::alpha).Add("interactable", &OpacityGroup::interactable)
             .Add("blocksPointer", &OpacityGroup::blocksPointer);
+    }
+
+    bool SetChannel(std::string_view channel, float value) override {
+        if (channel != "alpha") return false;
+        alpha = Clamp01(value);
+        return true;
     }
 
     // Products and conjunctions over the enabled groups on `object` and its ancestors.

@@ -1,0 +1,125 @@
+#include "field/MonoBallController.h"
+
+#include "field/MonoEnemyController.h"
+#include "field/MonoWall.h"
+#include "flow/DataGameMain.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
+#include "passing/MonoPlayerController.h"
+#include "platform/physics/Ragdoll.h"
+#include "platform/scene/SceneObject.h"
+
+namespace Dravik::Source {
+
+void MonoBallController::OnEnable() {
+    if (particlesOnEpicHit) particlesOnEpicHit->GetTransform().SetParent(nullptr, true);
+    if (particlesOnCharged) particlesOnCharged->GetTransform().SetParent(nullptr, true);
+    MonoPlayerController::OnMoveStart().Subscribe(Delegate::Bind<&MonoBallController::HandleMoveStart>(this));
+    MonoPlayerController::OnMoveEnd().Subscribe(Delegate::Bind<&MonoBallController::HandleMoveEnd>(this));
+}
+
+void MonoBallController::OnDisable() {
+    MonoPlayerController::OnMoveStart().Unsubscribe(Delegate::Bind<&MonoBallController::HandleMoveStart>(this));
+    MonoPlayerController::OnMoveEnd().Unsubscribe(Delegate::Bind<&MonoBallController::HandleMoveEnd>(this));
+}
+
+void MonoBallController::SetIsCharged(bool value) {
+    if (value) {
+        if (moving) {
+            chargeOnMoveEnd = true;
+            return;
+        }
+        Play(particlesOnCharged);
+        ballIsCharged = true;
+        return;
+    }
+    Stop(particlesOnChargedTransit);
+    Stop(particlesOnCharged);
+    ballIsCharged = false;
+}
+
+void MonoBallController::HandleMoveStart() {
+    moving = true;
+    if (ballIsCharged) Play(particlesOnChargedTransit);
+    else Stop(particlesOnChargedTransit);
+    Stop(particlesOnCharged);
+}
+
+void MonoBallController::HandleMoveEnd() {
+    moving = false;
+    SetIsCharged(false);
+    if (chargeOnMoveEnd) {
+        chargeOnMoveEnd = false;
+        SetIsCharged(true);
+        return;
+    }
+    Stop(particlesOnChargedTransit);
+    Stop(particlesOnCharged);
+    Stop(particlesOnEpicHit);
+}
+
+void MonoBallController::ResetOnGameEnd() {
+    if (rigidbody) {
+        rigidbody->SetKinematic(false);
+        rigidbody->SetUseGravity(true);
+    }
+    SetIsCharged(false);
+    chargeOnMoveEnd = false;
+    moving = false;
+    Stop(particlesOnEpicHit);
+}
+
+bool MonoBallController::BallCanBeIntercepted() const { return !(ballIsCharged && MonoPlayerController::ballMoving); }
+
+void MonoBallController::OnLateFrame() {
+    if (!rigidbody) return;
+    const Vec3 position = GetTransform().Position();
+    const Vec3 velocity = rigidbody->Velocity();
+    if (particlesOnEpicHit) {
+        Transform& t = particlesOnEpicHit->GetTransform();
+        t.SetPosition(position + velocity.Normalized() * 2.0f);
+        t.SetRotation(Quat::LookRotation(position - t.Position(), {0, -1, 0}));
+    }
+    if (particlesOnCharged) {
+        const Vec3 offset = velocity.Length() > 0.1f ? velocity * LayerDefault::DeltaTime() * 2.0f : Vec3();
+        particlesOnCharged->GetTransform().SetPosition(position + offset);
+    }
+}
+
+void MonoBallController::OnContactBegin(const Contact& contact) {
+    if (!LayerDefault::Default || !LayerDefault::Default->Playing() || !contact.other) return;
+    MonoEnemyController* enemy = contact.other->GetComponent<MonoEnemyController>();
+    const int layer = contact.other->Layer();
+    const bool standing = enemy && enemy->ragdoll && !enemy->ragdoll->IsRagdolled();
+    if (layer == DataGameMain::LayerBorder || (BallCanBeIntercepted() && standing)) {
+        WallHit(contact);
+        return;
+    }
+    if (ballIsCharged && !BallCanBeIntercepted() && enemy) {
+        if (MonoWall* wall = enemy->wall.Get()) {
+            const Vec3 push = rigidbody->Velocity().Normalized() * DataGameMain::Default->explosionForceByBallMove;
+            wall->BlowUpWall(GetTransform().Position(), push);
+        } else {
+            if (enemy->ragdoll) enemy->ragdoll->Enable(true, false);
+            DataGameMain::Default->Scores += 500;
+        }
+        Play(particlesOnHit);
+    }
+}
+
+void MonoBallController::OnContactStay(const Contact& contact) {
+    if (contact.other && contact.other->Layer() == DataGameMain::LayerBorderKillOnFly && moving) WallHit(contact);
+}
+
+void MonoBallController::WallHit(const Contact& contact) {
+    ResetOnGameEnd();
+    const Vec3 normal = contact.pointCount > 0 ? contact.points[0].normal : Vec3::Up();
+    const Vec3 bounce = normal * rigidbody->Velocity().Length();
+    rigidbody->SetVelocity({0, 0, 0});
+    rigidbody->AddVelocityChange(bounce);
+    MonoUI::Default->SetCurState(MonoUI::State::Failed);
+    LayerDefault::Default->SetPlaying(false);
+    if (MonoPlayerController* current = MonoPlayerController::Current()) current->ResetOnGameEnd();
+}
+
+} // namespace Dravik::Source

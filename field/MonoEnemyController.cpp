@@ -1,0 +1,114 @@
+#include "field/MonoEnemyController.h"
+
+#include <cmath>
+
+#include "field/MonoBallController.h"
+#include "flow/DataGameMain.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
+#include "passing/MonoPlayerController.h"
+#include "services/Functions.h"
+
+namespace Dravik::Source {
+
+void MonoEnemyController::Describe(Fields<MonoEnemyController>& f) {
+    f.Add("rigidbody", &MonoEnemyController::rigidbody)
+        .Add("ragdoll", &MonoEnemyController::ragdoll)
+        .Add("animationPlayer", &MonoEnemyController::animationPlayer)
+        .Add("animKick", &MonoEnemyController::animKick)
+        .Add("animIdle", &MonoEnemyController::animIdle)
+        .Add("animRun", &MonoEnemyController::animRun)
+        .Add("activateRadius", &MonoEnemyController::activateRadius)
+        .Add("speedMultiplier", &MonoEnemyController::speedMultiplier)
+        .Add("scaleAnimRunSpeedByMultiplier", &MonoEnemyController::scaleAnimRunSpeedByMultiplier)
+        .Add("lookAtBall", &MonoEnemyController::lookAtBall);
+}
+
+Vec3 MonoEnemyController::CharacterVelocity() const { return rigidbody ? rigidbody->Velocity() : Vec3(); }
+
+void MonoEnemyController::HandleRagdollEnable(bool enable) {
+    if (enable) {
+        Functions::SetLayerRecursively(Object(), DataGameMain::LayerEnemy);
+        return;
+    }
+    Functions::SetLayerRecursively(Object(), DataGameMain::LayerRagdoll);
+    if (rigidbody) {
+        rigidbody->SetUseGravity(false);
+        rigidbody->SetKinematic(true);
+    }
+    if (animationPlayer) animationPlayer->SetEnabled(false);
+}
+
+void MonoEnemyController::UpdateAnimationSpeed() {
+    if (!animationPlayer || !LayerDefault::Default) return;
+    const float global = LayerDefault::Default->AnimSpeedGlobal();
+    const bool running = animationPlayer->CurrentClipName() == animRun;
+    animationPlayer->SetSpeed(running && scaleAnimRunSpeedByMultiplier ? speedMultiplier * global : global);
+}
+
+void MonoEnemyController::ResetOnGameEnd() {
+    StopAllRoutines();
+    if (rigidbody) {
+        rigidbody->SetVelocity({0, 0, 0});
+        rigidbody->SetAngularVelocity({0, 0, 0});
+    }
+    if (animationPlayer) animationPlayer->CrossFade(animIdle, 0.1f);
+    UpdateAnimationSpeed();
+    activated = false;
+}
+
+void MonoEnemyController::OnCreate() {
+    startPosition = GetTransform().Position();
+    startRotation = GetTransform().Rotation();
+}
+
+void MonoEnemyController::Subscribe(bool on) {
+    if (!LayerDefault::Default) return;
+    Event& e = LayerDefault::Default->OnAnimationGlobalSpeedChanged;
+    const Delegate handler = Delegate::Bind<&MonoEnemyController::UpdateAnimationSpeed>(this);
+    e.Unsubscribe(handler);
+    if (on) e.Subscribe(handler);
+}
+
+void MonoEnemyController::OnEnable() { Subscribe(true); }
+void MonoEnemyController::OnDisable() { Subscribe(false); }
+void MonoEnemyController::OnDestroy() { Subscribe(false); }
+
+void MonoEnemyController::OnPhysicsStep() {
+    if (!LayerDefault::Default || !LayerDefault::Default->Playing() || IsRagdolled()) return;
+    MonoBallController* ball = MonoBallController::Default;
+    if (!ball || !ball->rigidbody || !rigidbody) return;
+    const Vec3 ballPos = ball->rigidbody->GetTransform().Position();
+    Transform& body = rigidbody->GetTransform();
+    const Vec3 position = body.Position();
+    const float d = Vec3::Distance(ballPos, position);
+    if (d <= activateRadius && !activated) {
+        if (animationPlayer) animationPlayer->CrossFade(animRun, 0.2f);
+        UpdateAnimationSpeed();
+        activated = true;
+    }
+    if (activated) {
+        if (ballPos.z > position.z + DataGameMain::Default->enemyDisableDistance) Object().SetActive(false);
+        const float step = DataGameMain::Default->enemySpeedMove * speedMultiplier * LayerDefault::DeltaTimeFixed();
+        rigidbody->MovePosition(position + body.Forward() * step);
+    }
+    const Vec3 offset = ballPos - position;
+    const Vec3 flat(offset.x, 0, offset.z);
+    if (lookAtBall && flat.Length() > kLookGuard) rigidbody->MoveRotation(Quat::LookRotation(flat, body.Up()));
+}
+
+void MonoEnemyController::OnContactBegin(const Contact& contact) {
+    if (!LayerDefault::Default || !LayerDefault::Default->Playing() || IsRagdolled()) return;
+    MonoBallController* ball = MonoBallController::Default;
+    if (!ball || !contact.otherBody || contact.otherBody != ball->rigidbody.Get() || !ball->BallCanBeIntercepted())
+        return;
+    if (animationPlayer) animationPlayer->CrossFade(animKick, 0.1f);
+    const Vec3 kick = GetTransform().Forward() * kKickSpeed;
+    ball->ResetOnGameEnd();
+    ball->rigidbody->AddVelocityChange(kick);
+    if (MonoPlayerController* current = MonoPlayerController::Current()) current->ResetOnGameEnd();
+    MonoUI::Default->SetCurState(MonoUI::State::Failed);
+    LayerDefault::Default->SetPlaying(false);
+}
+
+} // namespace Dravik::Source

@@ -1,0 +1,58 @@
+// One opponent. It waits until the ball comes within its activation radius, then runs
+// forward while turning to face the ball every physics step. Touching an interceptable
+// ball kicks it away and fails the level; a charged ball knocks it down as a ragdoll.
+// It is also the character of its ragdoll: the ragdoll reads its velocity and tells it
+// when the ragdoll takes over the body or gives it back.
+#pragma once
+
+#include <string>
+
+#include "platform/anim/AnimationPlayer.h"
+#include "platform/physics/Ragdoll.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/scene/Component.h"
+
+namespace Dravik::Source {
+
+class MonoWall;
+
+class MonoEnemyController : public Component, public RagdollCharacter {
+    DRAVIK_COMPONENT(MonoEnemyController)
+public:
+    static constexpr float kKickSpeed = 25.0f;     // world units per second added to the ball
+    static constexpr float kLookGuard = 0.1f;      // shortest horizontal offset worth turning to
+
+    Ref<RigidBody> rigidbody;
+    Ref<Ragdoll> ragdoll;
+    Ref<AnimationPlayer> animationPlayer;
+    std::string animKick = "kick";
+    std::string animIdle = "idle";
+    std::string animRun = "run";
+    float activateRadius = 7.0f;  // world units
+    float speedMultiplier = 1.0f;
+    bool scaleAnimRunSpeedByMultiplier = false;
+    bool lookAtBall = true;
+    Ref<MonoWall> wall;
+    bool activated = false;
+    Vec3 startPosition;
+    Quat startRotation{0, 0, 0, 0};
+
+    Vec3 CharacterVelocity() const override;
+    void HandleRagdollEnable(bool enable) override;
+    void UpdateAnimationSpeed();
+    void ResetOnGameEnd();
+    bool IsRagdolled() const { return ragdoll && ragdoll->IsRagdolled(); }
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void OnPhysicsStep() override;
+    void OnContactBegin(const Contact& contact) override;
+    static void Describe(Fields<MonoEnemyController>& f);
+
+private:
+    void Subscribe(bool on);
+};
+
+} // namespace Dravik::Source

@@ -1,0 +1,69 @@
+#include "flow/DataGameMain.h"
+
+#include "platform/core/Application.h"
+#include "platform/data/Asset.h"
+#include "platform/data/Resources.h"
+#include "platform/scene/Scene.h"
+#include "services/ProcessorSaveLoad.h"
+
+namespace Dravik::Source {
+
+void DataGameMain::Describe(Fields<DataGameMain>& f) {
+    f.Add("ballSpeed", &DataGameMain::ballSpeed)
+        .Add("slowMotionTimeScale", &DataGameMain::slowMotionTimeScale)
+        .Add("playerSpeedMove", &DataGameMain::playerSpeedMove)
+        .Add("enemySpeedMove", &DataGameMain::enemySpeedMove)
+        .Add("playerSpeedRotation", &DataGameMain::playerSpeedRotation)
+        .Add("enemyDisableDistance", &DataGameMain::enemyDisableDistance)
+        .Add("explosionForceMax", &DataGameMain::explosionForceMax)
+        .Add("explosionForceMin", &DataGameMain::explosionForceMin)
+        .Add("explosionForceByBallMove", &DataGameMain::explosionForceByBallMove)
+        .Add("Scores", &DataGameMain::Scores)
+        .Add("audioOnPanelShow", &DataGameMain::audioOnPanelShow)
+        .Add("audioOnPanelHide", &DataGameMain::audioOnPanelHide);
+}
+
+std::shared_ptr<DataGameMain> DataGameMain::LoadAsset(const std::string& path, std::string& error) {
+    std::string text;
+    if (!Resources::ReadText(path, text, error)) {
+        error = path + ": " + error;
+        return nullptr;
+    }
+    Json j = Json::parse(text, nullptr, false);
+    ReadContext ctx;
+    ctx.file = path;
+    auto asset = std::make_shared<DataGameMain>();
+    try {
+        if (j.is_discarded()) ctx.Fail("not valid JSON");
+        ReadFields(FieldsOf<DataGameMain>(), j, asset.get(), ctx);
+        ctx.field = "ballSpeed";
+        if (!(asset->ballSpeed > 0)) ctx.Fail("ballSpeed must be greater than 0 (passes divide their length by it)");
+        ctx.field = "slowMotionTimeScale";
+        if (!(asset->slowMotionTimeScale > 0 && asset->slowMotionTimeScale <= 1))
+            ctx.Fail("slowMotionTimeScale must be in (0, 1]");
+    } catch (const DataError& e) {
+        error = e.what();
+        return nullptr;
+    }
+    return asset;
+}
+
+void DataGameMain::Init(const Dravik::LayerTable& layers) {
+    Default = this;
+    LayerBorder = layers.NameToLayer("Border");
+    LayerBorderKillOnFly = layers.NameToLayer("Border Kill On Fly");
+    LayerRagdoll = layers.NameToLayer("Ragdoll");
+    LayerEnemy = layers.NameToLayer("Enemy");
+    ProcessorSaveLoad::OnLocalDataUpdated.Subscribe(Delegate::Bind<&DataGameMain::HandleLocalDataUpdated>(this));
+}
+
+void EditorHelper::OnCreate() {
+    if (!Application::IsEditor()) GetScene().DestroyImmediate(*this);
+}
+
+std::shared_ptr<DataGameMain> EditorHelper::GetDataGameMain() {
+    if (!dataGameMain) dataGameMain = AssetCache<DataGameMain>::Get(DataGameMain::kResourcePath);
+    return dataGameMain;
+}
+
+} // namespace Dravik::Source

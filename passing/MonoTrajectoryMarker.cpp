@@ -1,0 +1,76 @@
+#include "passing/MonoTrajectoryMarker.h"
+
+#include <cmath>
+
+#include "field/MonoBallController.h"
+#include "flow/LayerDefault.h"
+#include "passing/MonoPlayerController.h"
+#include "platform/data/SceneFile.h"
+#include "platform/scene/Scene.h"
+
+namespace Dravik::Source {
+
+void MonoTrajectoryMarker::OnConstruct() {
+    objects.clear();
+    Default = this;
+}
+
+void MonoTrajectoryMarker::OnCreate() {
+    owner = Object().GetComponent<MonoPlayerController>();
+    if (!markerObjecteTemplate) return;
+    SceneObject& dotTemplate = markerObjecteTemplate->Object();
+    Transform* parent = owner ? &owner->GetTransform() : &GetTransform();
+    objects.reserve(kPoolSize);
+    for (int i = 0; i < kPoolSize; ++i) {
+        SceneObject* copy = SceneFile::Clone(dotTemplate, nullptr);
+        if (!copy) break;
+        copy->GetTransform().SetParent(parent, true);
+        objects.emplace_back(copy->GetComponent<MeshRenderer>());
+        copy->SetActive(false);
+    }
+    dotTemplate.SetActive(false);
+}
+
+void MonoTrajectoryMarker::SetPredictionEnabled(bool value) {
+    predictionEnabled = value;
+    if (!value) HideIndicatorView();
+}
+
+void MonoTrajectoryMarker::HideIndicatorView() {
+    for (auto& dot : objects)
+        if (dot) dot->Object().SetActive(false);
+}
+
+void MonoTrajectoryMarker::OnPhysicsStep() {
+    if (!LayerDefault::Default || !LayerDefault::Default->Playing() || !predictionEnabled) return;
+    if (!MonoPlayerController::ballTransitionInfo || !owner) return;
+    const float ratio = MonoPlayerController::ballTransitionInfo->TimeToMove() / step;
+    const int n = std::isfinite(ratio) ? static_cast<int>(ratio) : 0;
+    HideIndicatorView();
+    for (int i = 1; i < n && i <= kPoolSize - 1 && i < static_cast<int>(objects.size()); ++i) {
+        const Vec3 position = owner->CalculateBallPositionInTransition(step * static_cast<float>(i));
+        MeshRenderer* dot = objects[static_cast<size_t>(i)].Get();
+        if (!dot) continue;
+        Transform& t = dot->GetTransform();
+        const float size = curveIndicatorSize.Evaluate((1.0f / static_cast<float>(n)) * static_cast<float>(i));
+        t.SetLocalScale(Vec3::One() * size);
+        t.SetPosition(position);
+        dot->Object().SetActive(true);
+    }
+}
+
+void MonoBallTracker::OnCreate() {
+    if (MonoBallController::Default) GetTransform().SetPosition(MonoBallController::Default->GetTransform().Position());
+}
+
+void MonoBallTracker::OnLateFrame() {
+    if (!MonoBallController::Default) return;
+    const Vec3 own = GetTransform().Position();
+    GetTransform().SetPosition({own.x, own.y, MonoBallController::Default->GetTransform().Position().z});
+}
+
+void MonoAttachToBall::OnLateFrame() {
+    if (MonoBallController::Default) GetTransform().SetPosition(MonoBallController::Default->GetTransform().Position());
+}
+
+} // namespace Dravik::Source

@@ -1,0 +1,18 @@
+#include "ui/Register.h"
+
+#include "ui/MonoPanel.h"
+#include "ui/Screens.h"
+#include "platform/data/ComponentRegistry.h"
+
+namespace Dravik::Source {
+
+void RegisterUiComponents() {
+    auto& registry = ComponentRegistry::Instance();
+    registry.Register<MonoPanel>();
+    registry.Register<MonoPanelStartMenu>();
+    registry.Register<MonoPanelWin>();
+    registry.Register<MonoPanelFailed>();
+    registry.Register<MonoLoadingScreen>();
+}
+
+} // namespace Dravik::Source
