@@ -6,6 +6,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/store/PreferencesStore.h"
 #include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
@@ -122,6 +123,9 @@ bool Game::Start(std::string& error) {
     Resources::SetRoot(options_.dataDir);
     Application::SetSaveDir(options_.saveDir.empty() ? Application::DefaultSaveDir() : options_.saveDir);
     if (!options_.lang.empty()) Application::SetLanguageOverride(options_.lang);
+    // --level N plays that level: it becomes the stored level to play before the level
+    // manager reads it.
+    if (options_.level >= 0) PreferencesStore::SetInt(Source::LayerDefault::SaveKeyLastLevelIndex, options_.level);
     if (!SceneFile::LoadLayers(*scene_, dataError) || !PhysicsWorld::LoadSettings(*scene_, dataError)) {
         error = "dravik: " + dataError;
         return false;

@@ -1,0 +1,73 @@
+// A walk through the first level: start, run to the first team-mate, aim in slow
+// motion, release, and watch the ball fly the arc to the receiver.
+#include <gtest/gtest.h>
+
+#include "field/MonoBallController.h"
+#include "flow/DataGameMain.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
+#include "passing/MonoPlayerController.h"
+#include "tests/harness/GameHarness.h"
+
+using namespace Dravik;
+using namespace Dravik::Source;
+using Dravik::Testing::GameHarness;
+
+namespace {
+
+MonoPlayerController* PlayerNamed(Scene& scene, const std::string& name) {
+    SceneObject* o = scene.FindByPath("Level Holder/Level/" + name);
+    return o ? o->GetComponent<MonoPlayerController>() : nullptr;
+}
+
+// Starts the run and holds the finger dragged straight up: the current player runs
+// forward until it touches a team-mate and starts aiming.
+void RunToFirstContact(GameHarness& h) {
+    h.Tap("UI/Main Menu/Start Button");
+    ASSERT_TRUE(LayerDefault::Default->Playing());
+    h.Press({540, 700});
+    h.Frame();
+    h.MoveTo({540, 860});
+    ASSERT_TRUE(h.RunUntil([] { return MonoPlayerController::pointingBall; }, 600)) << "never reached a team-mate";
+}
+
+} // namespace
+
+TEST(PassPlay, RunAimReleaseAndTheReceiverTakesTheBall) {
+    GameHarness h;
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(3);
+    EXPECT_EQ(MonoUI::Default->CurState(), MonoUI::State::MainMenu);
+    MonoPlayerController* first = PlayerNamed(h.scene(), "Player 1");
+    MonoPlayerController* second = PlayerNamed(h.scene(), "Player 2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(MonoPlayerController::Current(), first);
+
+    RunToFirstContact(h);
+    EXPECT_EQ(MonoUI::Default->CurState(), MonoUI::State::Play);
+    const float slow = DataGameMain::Default->slowMotionTimeScale;
+    EXPECT_FLOAT_EQ(LayerDefault::TimeScale, slow);
+    EXPECT_FLOAT_EQ(LayerDefault::Default->AnimSpeedGlobal(), slow);
+    ASSERT_TRUE(MonoPlayerController::ballTransitionInfo);
+    EXPECT_EQ(MonoPlayerController::ballTransitionInfo->assignNewController.Get(), second);
+    EXPECT_GT(first->GetTransform().Position().z, 5.0f) << "the first player ran forward";
+
+    // Aim a little to the side, then let go.
+    h.MoveTo({600, 860});
+    h.Frames(3);
+    h.Release();
+    h.Frame();
+    EXPECT_TRUE(MonoPlayerController::ballMoving);
+    EXPECT_FALSE(MonoPlayerController::pointingBall);
+    EXPECT_FLOAT_EQ(LayerDefault::TimeScale, 1.0f);
+    EXPECT_FLOAT_EQ(LayerDefault::Default->AnimSpeedGlobal(), 1.0f);
+
+    ASSERT_TRUE(h.RunUntil([&] { return MonoPlayerController::Current() == second; }, 300)) << "the pass never arrived";
+    Transform& ball = MonoBallController::Default->GetTransform();
+    EXPECT_EQ(ball.Parent(), &second->ballCapturePoint->GetTransform());
+    EXPECT_EQ(ball.LocalPosition(), Vec3(0, 0, 0));
+    EXPECT_FALSE(MonoPlayerController::ballTransitionInfo);
+    EXPECT_TRUE(MonoPlayerController::ballMoving) << "still settling";
+    ASSERT_TRUE(h.RunUntil([] { return !MonoPlayerController::ballMoving; }, 40)) << "settled within 0.5 s";
+    EXPECT_TRUE(LayerDefault::Default->Playing());
+}
