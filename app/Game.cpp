@@ -1,5 +1,7 @@
 #include "app/Game.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -10,6 +12,8 @@
 #include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
+#include "field/MonoBallController.h"
+#include "field/MonoEnemyController.h"
 #include "input/MonoCamera.h"
 #include "passing/MonoPlayerController.h"
 #include "platform/core/Time.h"
@@ -44,6 +48,49 @@ namespace fs = std::filesystem;
 namespace {
 int g_passes = 0;
 void CountPass() { ++g_passes; }
+
+// FNV-1a over the values that describe where a run ended. Positions are rounded to a
+// tenth of a millimetre so the sign of a zero cannot split two equal runs.
+struct StateHasher {
+    uint64_t h = 1469598103934665603ull;
+    void Add(int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= static_cast<uint64_t>(v >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    }
+    void Add(Vec3 v) {
+        for (float f : {v.x, v.y, v.z}) Add(static_cast<int64_t>(std::llround(static_cast<double>(f) * 1e4)));
+    }
+};
+
+std::string HashState(const Scene& scene, const RunSummary& s) {
+    StateHasher h;
+    if (auto* ball = Source::MonoBallController::Default) {
+        h.Add(ball->GetTransform().Position());
+        h.Add(ball->IsCharged() ? 1 : 0);
+    }
+    for (auto* p : scene.FindAll<Source::MonoPlayerController>()) {
+        h.Add(p->GetTransform().Position());
+        h.Add(p == Source::MonoPlayerController::Current() ? 1 : 0);
+    }
+    for (auto* e : scene.FindAll<Source::MonoEnemyController>()) {
+        h.Add(e->GetTransform().Position());
+        h.Add((e->activated ? 1 : 0) | (e->IsRagdolled() ? 2 : 0));
+    }
+    if (auto* level = Source::LayerDefault::Default) {
+        h.Add((level->Playing() ? 1 : 0) | (level->PlayerWon() ? 2 : 0) | (level->Pause() ? 4 : 0));
+        h.Add(level->curLevelIndex);
+    }
+    h.Add((Source::MonoPlayerController::ballMoving ? 1 : 0) | (Source::MonoPlayerController::pointingBall ? 2 : 0));
+    if (auto* ui = Source::MonoUI::Default) h.Add(static_cast<int>(ui->CurState()));
+    h.Add(s.score);
+    h.Add(s.passes);
+    h.Add(s.frames);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h.h));
+    return buf;
+}
 } // namespace
 
 void RegisterAllComponents() {
@@ -85,7 +132,8 @@ std::string RunSummary::ToJson() const {
     os.setf(std::ios::fixed);
     os.precision(3);
     os << "{\"frames\":" << frames << ",\"game_time\":" << gameTime << ",\"level\":" << level
-       << ",\"result\":\"" << result << "\",\"score\":" << score << ",\"passes\":" << passes << "}";
+       << ",\"result\":\"" << result << "\",\"score\":" << score << ",\"passes\":" << passes
+       << ",\"state_hash\":\"" << stateHash << "\"}";
     return os.str();
 }
 
@@ -180,6 +228,7 @@ RunSummary Game::Summary() const {
         else if (ui->CurState() == Source::MonoUI::State::Win) s.result = "won";
     }
     if (Source::DataGameMain::Default) s.score = Source::DataGameMain::Default->Scores;
+    s.stateHash = HashState(*scene_, s);
     return s;
 }
 

@@ -26,6 +26,9 @@ struct RunSummary {
     std::string result = "menu"; // "menu", "playing", "won" or "failed"
     int score = 0;
     int passes = 0;             // kicks made during the run
+    // A hash of where everything ended (ball, characters, opponents, run flags, score):
+    // a replay of a recorded run ends with the same one. 16 hex digits.
+    std::string stateHash;
     std::string ToJson() const;
 };
 

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/InputRecord.h"
 #include "app/Options.h"
+#include "app/Runs.h"
+#include "app/autopilot/Autopilot.h"
+#include "flow/LayerDefault.h"
 #include "platform/core/Application.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
@@ -25,16 +29,76 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr double kMaxFrameSeconds = 0.1; // a stall (a dragged window) never jumps the game
 
-int RunHeadless(App::Game& game, const App::Options& options) {
+// Where a run's pointer comes from besides the window: the autopilot or a recording.
+// Whatever it is, the frames can be written to a recording as they are played.
+struct InputSource {
+    std::unique_ptr<App::Autopilot> pilot;
+    const App::InputRecord* replay = nullptr;
+    size_t replayAt = 0;
+    App::InputRecord record;
+    bool recording = false;
+
+    void BeginRecording() {
+        record.screenWidth = Input::ScreenWidth();
+        record.screenHeight = Input::ScreenHeight();
+        record.level = Source::LayerDefault::Default ? Source::LayerDefault::Default->curLevelIndex : 0;
+        record.frames.clear();
+    }
+    bool ReplayDone() const { return replay && replayAt >= replay->frames.size(); }
+    // The frame to play: from the replay, the autopilot, or the window's own pointer.
+    App::RecordedFrame Next(App::Game& game, const PointerFrame& window, float seconds) {
+        App::RecordedFrame f{window, seconds};
+        if (replay) f = replay->frames[replayAt++];
+        else if (pilot) f.pointer = pilot->Next(game.GetScene());
+        if (recording) record.frames.push_back(f);
+        return f;
+    }
+};
+
+bool Ended(const App::RunSummary& s) { return s.result == "won" || s.result == "failed"; }
+
+bool SaveRecording(const InputSource& source, const App::Options& options) {
+    if (options.record.empty()) return true;
+    std::string error;
+    if (!source.record.Save(options.record, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int RunHeadless(App::Game& game, const App::Options& options, InputSource& source) {
     std::string error;
     if (!game.Start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    int frames = options.frames >= 0 ? options.frames : 600;
-    for (int i = 0; i < frames; ++i) game.RunFrame(kFrame);
+    if (source.recording) source.BeginRecording();
+    // The autopilot plays until the level ends; a replay plays every recorded frame.
+    int frames = options.frames >= 0 ? options.frames : (options.autoplay ? 36000 : 600);
+    for (int i = 0; source.replay ? !source.ReplayDone() : i < frames; ++i) {
+        if (source.pilot && Ended(game.Summary())) break;
+        const App::RecordedFrame f = source.Next(game, PointerFrame{}, kFrame);
+        game.RunFrame(f.seconds, f.pointer);
+    }
     std::cout << game.Summary().ToJson() << std::endl;
-    return 0;
+    return SaveRecording(source, options) ? 0 : 1;
+}
+
+int RunCheckLevels(const App::Options& options) {
+    std::string error;
+    std::vector<App::LevelCheck> checks = App::CheckLevels(options, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int failed = 0;
+    for (const App::LevelCheck& c : checks) {
+        std::cout << c.Line() << "\n";
+        if (!c.ok) ++failed;
+    }
+    std::cout << checks.size() - static_cast<size_t>(failed) << " of " << checks.size() << " levels pass" << std::endl;
+    return failed == 0 ? 0 : 1;
 }
 
 // Whether a window run makes sense here; prints why not.
@@ -47,7 +111,7 @@ bool WantWindow(const App::Options& options) {
     return true;
 }
 
-int RunWindowed(App::Game& game, Window& window, const App::Options& options) {
+int RunWindowed(App::Game& game, Window& window, const App::Options& options, InputSource& source) {
     std::string error;
     std::unique_ptr<Renderer> renderer = Renderer::CreateGL(error);
     if (!renderer) {
@@ -60,6 +124,7 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    if (source.recording) source.BeginRecording();
     // A screenshot run steps fixed 1/60 s frames, so the same command gives the same picture.
     bool shot = !options.screenshot.empty();
     int frames = options.frames;
@@ -69,12 +134,16 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options) {
         if (!window.PollEvents() || Application::QuitRequested()) break;
         int w = 1, h = 1;
         window.DrawableSize(w, h);
-        Input::SetScreenSize(w, h);
+        if (!source.replay) Input::SetScreenSize(w, h);
         gl->SetViewport(w, h);
         double now = Window::Seconds();
         float dt = shot ? kFrame : static_cast<float>(std::min(now - last, kMaxFrameSeconds));
         last = now;
-        game.RunFrame(dt, window.TakePointerFrame());
+        if (source.ReplayDone()) break;
+        if (source.pilot && !source.pilot->KeepsPlaying() && Ended(game.Summary())) break;
+        const PointerFrame windowPointer = window.TakePointerFrame();
+        const App::RecordedFrame f = source.Next(game, windowPointer, dt);
+        game.RunFrame(f.seconds, f.pointer);
         if (shot && i == frames - 1) {
             std::vector<uint8_t> pixels;
             int pw = 0, ph = 0;
@@ -86,7 +155,7 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options) {
         window.SwapBuffers();
     }
     std::cout << game.Summary().ToJson() << std::endl;
-    return 0;
+    return SaveRecording(source, options) ? 0 : 1;
 }
 
 } // namespace
@@ -112,6 +181,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDir = App::FindDataFolder(options.dataDir, argv[0]);
+    if (options.checkLevels) return RunCheckLevels(options);
+
+    InputSource source;
+    App::InputRecord replay;
+    if (!options.replay.empty()) {
+        std::string error;
+        if (!replay.Load(options.replay, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        // The run replays the level and screen it was recorded on.
+        options.level = replay.level;
+        Input::SetScreenSize(replay.screenWidth, replay.screenHeight);
+        source.replay = &replay;
+    } else if (options.autoplay) {
+        source.pilot = std::make_unique<App::Autopilot>();
+    }
+    source.recording = !options.record.empty();
 
     // The window outlives the game, so GL objects go while their context still exists.
     Window window;
@@ -138,5 +225,11 @@ int main(int argc, char** argv) {
         }
     }
     App::Game game(options);
-    return windowed ? RunWindowed(game, window, options) : RunHeadless(game, options);
+    if (windowed && source.pilot && options.frames < 0) {
+        // Watching in a window with no frame limit: the autopilot plays on, level after level.
+        App::Autopilot::Settings settings;
+        settings.keepPlaying = true;
+        source.pilot = std::make_unique<App::Autopilot>(settings);
+    }
+    return windowed ? RunWindowed(game, window, options, source) : RunHeadless(game, options, source);
 }

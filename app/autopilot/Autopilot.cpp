@@ -1,0 +1,354 @@
+#include "app/autopilot/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "field/MonoBallController.h"
+#include "field/MonoEnemyController.h"
+#include "field/MonoGatesController.h"
+#include "field/MonoWall.h"
+#include "flow/DataGameMain.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
+#include "input/MonoJoystickController.h"
+#include "passing/BallTransitionInfo.h"
+#include "passing/MonoPlayerController.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/ui/RectTransform.h"
+#include "ui/Screens.h"
+
+namespace Dravik::App {
+using namespace Dravik::Source;
+
+namespace {
+
+// What the autopilot assumes about opponents, learnt by watching them: they notice a
+// ball that comes this close and run at it about this fast.
+constexpr float kNoticeRadius = 7.5f;
+constexpr float kChaseSpeed = 4.5f;
+constexpr float kTouch = 0.95f;      // ball or carrier this close to an opponent is lost
+constexpr float kComfort = 2.2f;     // closer than this costs a little
+constexpr float kBallAhead = 0.6f;   // the ball sits this far in front of the carrier
+constexpr float kPlanSeconds = 1.2f; // how far ahead a heading is tried
+constexpr float kPlanStep = 0.05f;
+
+struct Box {
+    Vec3 min, max;
+    bool killOnFly = false; // only a ball in flight loses on it
+    bool Contains(Vec3 p, float margin) const {
+        return p.x > min.x - margin && p.x < max.x + margin && p.z > min.z - margin && p.z < max.z + margin &&
+               p.y < max.y + margin;
+    }
+};
+
+struct Opponent {
+    Vec3 position, velocity;
+};
+
+struct View {
+    std::vector<Opponent> opponents; // standing ones
+    std::vector<Box> boxes;
+    std::vector<Vec3> pickups;
+};
+
+Vec2 ButtonCenter(const Ref<Button>& button) {
+    if (!button || !button->Object().ActiveInHierarchy()) return {-1, -1};
+    RectTransform* rect = button->Object().GetComponent<RectTransform>();
+    if (!rect) return {-1, -1};
+    return rect->LocalToScreenPoint(rect->GetRect().Center());
+}
+
+std::vector<Box> BorderBoxes(Scene& scene) {
+    std::vector<Box> out;
+    for (BoxCollider* c : scene.FindAll<BoxCollider>()) {
+        const int layer = c->Object().Layer();
+        if (layer != DataGameMain::LayerBorder && layer != DataGameMain::LayerBorderKillOnFly) continue;
+        const Transform& t = c->GetTransform();
+        const Vec3 s = t.LossyScale();
+        const Vec3 half(std::fabs(s.x * c->Size().x) / 2, std::fabs(s.y * c->Size().y) / 2,
+                        std::fabs(s.z * c->Size().z) / 2);
+        const Vec3 center = t.TransformPoint(c->Center());
+        out.push_back({center - half, center + half, layer == DataGameMain::LayerBorderKillOnFly});
+    }
+    return out;
+}
+
+// Where an opponent will be `t` seconds from now while the ball follows `ballAt`.
+Vec3 Predict(const Opponent& o, Vec3 ballNow, float t) {
+    Vec3 p = o.position + o.velocity * t;
+    const Vec3 toBall(ballNow.x - o.position.x, 0, ballNow.z - o.position.z);
+    if (toBall.Length() < kNoticeRadius + kChaseSpeed * t) {
+        const float reach = std::min(kChaseSpeed * t, std::max(0.0f, toBall.Length() - 0.1f));
+        p = o.position + toBall.Normalized() * reach;
+    }
+    return p;
+}
+
+float Flat(Vec3 a, Vec3 b) { return Vec2(a.x - b.x, a.z - b.z).Length(); }
+
+Vec3 ArcPoint(const BallTransitionInfo::Arc& arc, Vec3 F, Vec3 T, float c, float fraction) {
+    if (std::fabs(c) > 0.001f && arc.circleFound) {
+        const Vec3 C = arc.circleCenter;
+        return C + Vec3::Slerp(F - C, T - C, fraction);
+    }
+    return F + (T - F) * fraction;
+}
+
+} // namespace
+
+Vec2 Autopilot::PressPoint() const {
+    return {Input::ScreenWidth() * 0.5f, Input::ScreenHeight() * 0.35f};
+}
+
+float Autopilot::JoystickRadius() const {
+    const float frac = MonoJoystickController::Default ? MonoJoystickController::Default->maxOffsetNormalizedByWidth : 0.12f;
+    return frac * static_cast<float>(Input::ScreenWidth());
+}
+
+PointerFrame Autopilot::Release() {
+    finger_.held = false;
+    return finger_;
+}
+
+PointerFrame Autopilot::Tap(Vec2 at) {
+    if (at.x < 0) return Release();
+    if (waitFrames_ > 0) {
+        --waitFrames_;
+        return Release();
+    }
+    if (finger_.held && tapStage_ == 1) {
+        // Lift the finger where it went down: that is the click.
+        tapStage_ = 0;
+        waitFrames_ = 20;
+        return Release();
+    }
+    if (finger_.held) return Release(); // lift a steering finger first
+    finger_.held = true;
+    finger_.position = at;
+    tapStage_ = 1;
+    return finger_;
+}
+
+void Autopilot::Observe(Scene& scene) {
+    const float dt = Time().deltaTime * LayerDefault::TimeScale;
+    std::map<const void*, Seen> now;
+    for (MonoEnemyController* e : scene.FindAll<MonoEnemyController>()) {
+        Seen s{e->GetTransform().Position(), {}};
+        auto it = seen_.find(e);
+        if (it != seen_.end() && dt > 1e-5f) s.velocity = (s.position - it->second.position) / dt;
+        s.velocity.y = 0;
+        if (s.velocity.Length() > 20) s.velocity = {}; // a jump (a restart), not a run
+        now[e] = s;
+    }
+    seen_ = std::move(now);
+}
+
+PointerFrame Autopilot::Next(Scene& scene) {
+    MonoUI* ui = MonoUI::Default;
+    LayerDefault* level = LayerDefault::Default;
+    if (!ui || !level) return Release();
+    Observe(scene);
+    switch (ui->CurState()) {
+    case MonoUI::State::MainMenu:
+    case MonoUI::State::None: {
+        endFrames_ = 0;
+        if (level->Playing()) return Play(scene);
+        auto* menu = scene.FindFirst<MonoPanelStartMenu>();
+        return Tap(menu ? ButtonCenter(menu->buttonStart) : Vec2(-1, -1));
+    }
+    case MonoUI::State::Play:
+        endFrames_ = 0;
+        return Play(scene);
+    case MonoUI::State::Win:
+    case MonoUI::State::Failed: {
+        aimChosen_ = false;
+        if (!settings_.keepPlaying || ++endFrames_ < 45) return Release();
+        Ref<Button> button;
+        if (ui->CurState() == MonoUI::State::Win) {
+            if (auto* win = scene.FindFirst<MonoPanelWin>()) button = win->buttonCountinue;
+        } else if (auto* failed = scene.FindFirst<MonoPanelFailed>()) {
+            button = failed->buttonRestart;
+        }
+        return Tap(ButtonCenter(button));
+    }
+    }
+    return Release();
+}
+
+PointerFrame Autopilot::Play(Scene& scene) {
+    LayerDefault* level = LayerDefault::Default;
+    MonoPlayerController* carrier = MonoPlayerController::Current();
+    MonoBallController* ball = MonoBallController::Default;
+    if (!level->Playing() || !carrier || !ball || level->Pause()) return Release();
+    tapStage_ = 0;
+    if (MonoPlayerController::ballMoving) {
+        aimChosen_ = false;
+        return Release();
+    }
+
+    View view;
+    for (auto& [key, s] : seen_) {
+        auto* e = static_cast<MonoEnemyController*>(const_cast<void*>(key));
+        if (!e->IsRagdolled()) view.opponents.push_back({s.position, s.velocity});
+    }
+    view.boxes = BorderBoxes(scene);
+    for (MonoItemBallCharge* p : scene.FindAll<MonoItemBallCharge>())
+        if (p->GetTransform().LossyScale().x > 0.5f) view.pickups.push_back(p->GetTransform().Position());
+    const float radius = JoystickRadius();
+    const Vec2 press = PressPoint();
+
+    if (MonoPlayerController::pointingBall && MonoPlayerController::ballTransitionInfo) {
+        if (!finger_.held) {
+            finger_.held = true;
+            finger_.position = press;
+            return finger_;
+        }
+        if (!aimChosen_) {
+            // Try every bend along the arc the preview shows; keep the safest.
+            const auto& info = *MonoPlayerController::ballTransitionInfo;
+            const Vec3 F = info.positionFrom();
+            const bool atGates = !info.assignNewController;
+            MonoGatesController* gates = MonoGatesController::Current();
+            const float speed = DataGameMain::Default ? DataGameMain::Default->ballSpeed : 20.0f;
+            const bool charged = ball->IsCharged();
+            float best = 1e30f;
+            for (int i = -19; i <= 19; ++i) {
+                const float c = i * 0.05f;
+                Vec3 T = info.positionTo();
+                if (atGates && gates && gates->targetPoint && gates->targetPoint->GetTransform().Parent())
+                    T = gates->targetPoint->GetTransform().Parent()->TransformPoint(gates->AimPointFor(c));
+                const auto arc = BallTransitionInfo::Compute(F, T, c);
+                const float flight = arc.distance / speed;
+                float cost = std::fabs(c) * 0.5f;
+                for (int k = 1; k <= 40; ++k) {
+                    const float f = k / 40.0f;
+                    const Vec3 p = ArcPoint(arc, F, T, c, f);
+                    const float t = f * flight;
+                    for (const Box& b : view.boxes)
+                        if (b.Contains(p, 0.35f)) cost += 1000;
+                    for (const Opponent& o : view.opponents) {
+                        const float d = Flat(p, Predict(o, p, t));
+                        if (charged) continue; // a charged ball knocks them down
+                        if (d < kTouch + 0.3f) cost += 1000;
+                        else if (d < kComfort + 1) cost += (kComfort + 1 - d) * 2;
+                    }
+                }
+                if (cost < best - 1e-4f) {
+                    best = cost;
+                    bend_ = c;
+                }
+            }
+            aimChosen_ = true;
+            aimFrames_ = 0;
+        }
+        finger_.position = press + Vec2(bend_ * radius, 0);
+        // The joystick reads the drag a frame late: hold the bend a few frames, then let go.
+        if (++aimFrames_ > 4) finger_.held = false;
+        return finger_;
+    }
+
+    if (!finger_.held) {
+        finger_.held = true;
+        finger_.position = press; // the first frame of a press only marks the point
+        return finger_;
+    }
+
+    // Where to go: the next team-mate ahead, else the gates' shooting zone, by way of a
+    // pick-up when one lies on the way there.
+    const Vec3 me = carrier->GetTransform().Position();
+    Vec3 goal;
+    bool haveGoal = false;
+    for (MonoPlayerController* p : scene.FindAll<MonoPlayerController>()) {
+        if (p == carrier) continue;
+        const Vec3 q = p->GetTransform().Position();
+        if (q.z <= me.z + 0.1f) continue;
+        if (!haveGoal || q.z < goal.z) {
+            goal = q;
+            haveGoal = true;
+        }
+    }
+    if (!haveGoal) {
+        if (MonoGatesController* gates = MonoGatesController::Current()) {
+            goal = gates->GetTransform().Position() + Vec3(0, 0, -6);
+        } else {
+            goal = me + Vec3(0, 0, 10);
+        }
+    }
+    if (!ball->IsCharged()) {
+        for (const Vec3& q : view.pickups) {
+            if (q.z > me.z + 0.5f && q.z < goal.z - 1.0f && std::fabs(q.x - me.x) < (q.z - me.z) * 1.2f + 1.0f) {
+                goal = q;
+                break;
+            }
+        }
+    }
+
+    // Try headings a little way ahead, turning as fast as the carrier can, against where
+    // the opponents will be; keep the one that ends nearest the goal without a touch.
+    const float turnRate = DataGameMain::Default ? DataGameMain::Default->playerSpeedRotation : 270.0f;
+    const float runSpeed = DataGameMain::Default ? DataGameMain::Default->playerSpeedMove : 6.0f;
+    const Vec3 fwd = carrier->GetTransform().Forward();
+    const float yawNow = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    float bestHeading = 0, bestCost = 1e30f;
+    for (int i = -12; i <= 12; ++i) {
+        const float heading = i * 7.5f;
+        float yaw = yawNow;
+        Vec3 pos = me;
+        float cost = std::fabs(heading - lastHeading_) * 0.01f;
+        bool lost = false;
+        for (float t = kPlanStep; t <= kPlanSeconds + 1e-4f && !lost; t += kPlanStep) {
+            const float turn = Clamp(heading - yaw, -turnRate * kPlanStep, turnRate * kPlanStep);
+            yaw += turn;
+            const Vec3 dir(std::sin(yaw * kDeg2Rad), 0, std::cos(yaw * kDeg2Rad));
+            pos = pos + dir * (runSpeed * kPlanStep);
+            const Vec3 ballAt = pos + dir * kBallAhead + Vec3(0, 0.3f, 0);
+            for (const Box& b : view.boxes)
+                if (!b.killOnFly && b.Contains(ballAt, 0.45f)) {
+                    cost += 2000 * (2 - t / kPlanSeconds);
+                    lost = true;
+                }
+            for (const Opponent& o : view.opponents) {
+                const Vec3 e = Predict(o, ballAt, t);
+                const float d = std::min(Flat(ballAt, e), Flat(pos, e));
+                if (d < kTouch) {
+                    cost += 2000 * (2 - t / kPlanSeconds);
+                    lost = true;
+                } else if (d < kComfort) {
+                    cost += (kComfort - d) * (kComfort - d) * 4;
+                }
+            }
+            if (Flat(pos, goal) < 1.5f) break; // arrived: the rest of the plan is moot
+        }
+        cost += Flat(pos, goal);
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestHeading = heading;
+        }
+    }
+    lastHeading_ = bestHeading;
+    const float h = bestHeading * kDeg2Rad;
+    finger_.position = press + Vec2(std::sin(h), std::cos(h)) * radius;
+    return finger_;
+}
+
+PointerFrame Autopilot::SteerIntoBorder(Scene& scene) {
+    PointerFrame f;
+    LayerDefault* level = LayerDefault::Default;
+    const Vec2 press(Input::ScreenWidth() * 0.5f, Input::ScreenHeight() * 0.35f);
+    if (!level || !level->Playing()) {
+        // Tap start: down on one frame, up on the next.
+        auto* menu = scene.FindFirst<MonoPanelStartMenu>();
+        const Vec2 at = menu ? ButtonCenter(menu->buttonStart) : Vec2(-1, -1);
+        f.held = at.x >= 0 && !Input::Held();
+        f.position = at;
+        return f;
+    }
+    f.held = true;
+    f.position = press;
+    if (Input::Held()) f.position = press + Vec2(0.12f * static_cast<float>(Input::ScreenWidth()), 0);
+    return f;
+}
+
+} // namespace Dravik::App

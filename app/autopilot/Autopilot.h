@@ -1,0 +1,59 @@
+// The autopilot: a player that only has a finger. Each frame it looks at what a player
+// sees (which screen is up, where the buttons are, where the characters, opponents,
+// pick-ups, borders and gates stand) and answers with the pointer for the next frame.
+// It taps the start button, steers the ball carrier with the floating joystick (the
+// drag offset from the press point, up to the joystick radius, is the heading), bends
+// each pass and the shot around opponents with a sideways drag while aiming, and taps
+// continue or retry on the end screens when asked to keep playing.
+#pragma once
+
+#include <map>
+
+#include "platform/core/Input.h"
+#include "platform/core/Math.h"
+#include "platform/scene/Scene.h"
+
+namespace Dravik::App {
+
+class Autopilot {
+public:
+    struct Settings {
+        bool keepPlaying = false; // tap continue / retry on the end screens
+    };
+    Autopilot() = default;
+    explicit Autopilot(Settings settings) : settings_(settings) {}
+
+    bool KeepsPlaying() const { return settings_.keepPlaying; }
+    // The finger for the next frame, from the scene as it stands after the last frame.
+    PointerFrame Next(Scene& scene);
+
+    // A scripted mistake for level checks: start the run, then hold the joystick hard
+    // to one side so the carrier runs into the side border.
+    static PointerFrame SteerIntoBorder(Scene& scene);
+
+private:
+    struct Seen {
+        Vec3 position;
+        Vec3 velocity;
+    };
+    PointerFrame Tap(Vec2 at);
+    PointerFrame Release();
+    PointerFrame Play(Scene& scene);
+    Vec2 PressPoint() const;
+    float JoystickRadius() const;
+    void Observe(Scene& scene);
+
+    Settings settings_;
+    PointerFrame finger_;
+    int tapStage_ = 0;      // 1: pressed on the button last frame
+    int waitFrames_ = 0;    // frames to wait before the next tap
+    int endFrames_ = 0;     // frames spent on an end screen
+    bool aimChosen_ = false;
+    float bend_ = 0;
+    int aimFrames_ = 0;
+    float lastHeading_ = 0; // degrees from +z, the last chosen steering
+    std::map<const void*, Seen> seen_; // opponents' positions last frame
+    double lastTime_ = -1;
+};
+
+} // namespace Dravik::App
