@@ -23,8 +23,8 @@ std::string HelpText() {
            "  --screenshot FILE    write the frame drawn after --frames N to a PNG and exit\n"
            "  --lang LANGUAGE      use this language instead of the device's (English, Russian)\n"
            "  --level N            play level N (0-based)\n"
-           "  --autoplay           let the autopilot play\n"
-           "  --record FILE        write the pointer input of every frame to FILE\n"
+           "  --autoplay           let the autopilot play (headless: until the level is won or failed)\n"
+           "  --record FILE        write the pointer input of every frame to FILE (docs/input-recording.md)\n"
            "  --replay FILE        play back recorded pointer input\n"
            "  --check-levels       check every level and exit\n"
            "The last line of a headless run is a one-line JSON summary.\n";
