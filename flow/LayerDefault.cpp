@@ -96,6 +96,10 @@ void LayerDefault::EnableSelectedLevel(int levelIndex) {
         ball.GetTransform().SetParent(nullptr, true);
         ball.SetVelocity({0, 0, 0});
         ball.SetAngularVelocity({0, 0, 0});
+        // A level end left the ball rolling free under gravity; the new level carries
+        // it again, moved only by the players' physics moves.
+        ball.SetKinematic(true);
+        ball.SetUseGravity(false);
     }
     Transform& holder = levelHolder->GetTransform();
     while (holder.ChildCount() > 0) {

@@ -1,0 +1,107 @@
+// What a contact of the ball means: kill-on-fly borders only during a flight, a charge
+// taken in flight waits for the next flight, a win only while playing.
+#include <gtest/gtest.h>
+
+#include "field/MonoBallController.h"
+#include "field/MonoGatesController.h"
+#include "flow/DataGameMain.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
+#include "passing/MonoPlayerController.h"
+#include "platform/physics/RigidBody.h"
+#include "tests/harness/GameHarness.h"
+
+using namespace Dravik;
+using namespace Dravik::Source;
+using Dravik::Testing::GameHarness;
+
+namespace {
+
+class BallRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.Start()) << h.error();
+        h.Tap("UI/Main Menu/Start Button");
+        ASSERT_TRUE(LayerDefault::Default->Playing());
+        ball = MonoBallController::Default;
+    }
+    Contact ContactWith(SceneObject& other, Vec3 normal = {1, 0, 0}) {
+        Contact c;
+        c.other = &other;
+        c.pointCount = 1;
+        c.points[0].normal = normal;
+        return c;
+    }
+    GameHarness h;
+    MonoBallController* ball = nullptr;
+};
+
+} // namespace
+
+TEST_F(BallRules, AKillOnFlyBorderFailsOnlyDuringAFlight) {
+    SceneObject& fence = h.scene().CreateObject("fence");
+    fence.SetLayer(DataGameMain::LayerBorderKillOnFly);
+    ball->OnContactBegin(ContactWith(fence));
+    ball->OnContactStay(ContactWith(fence));
+    EXPECT_TRUE(LayerDefault::Default->Playing()) << "carried: harmless";
+    ball->HandleMoveStart();
+    ball->OnContactStay(ContactWith(fence));
+    EXPECT_FALSE(LayerDefault::Default->Playing());
+    EXPECT_EQ(MonoUI::Default->CurState(), MonoUI::State::Failed);
+    EXPECT_FALSE(ball->moving) << "the failure ends the flight state";
+}
+
+TEST_F(BallRules, AChargeTakenInFlightProtectsTheNextFlightOnly) {
+    ball->HandleMoveStart();
+    ball->SetIsCharged(true);
+    EXPECT_FALSE(ball->IsCharged()) << "pending until the flight ends";
+    EXPECT_TRUE(ball->chargeOnMoveEnd);
+    ball->HandleMoveEnd();
+    EXPECT_TRUE(ball->IsCharged());
+    MonoPlayerController::ballMoving = true;
+    ball->HandleMoveStart();
+    EXPECT_FALSE(ball->BallCanBeIntercepted()) << "charged and flying";
+    ball->HandleMoveEnd();
+    EXPECT_FALSE(ball->IsCharged()) << "spent by that flight";
+    EXPECT_TRUE(ball->BallCanBeIntercepted());
+    MonoPlayerController::ballMoving = false;
+}
+
+TEST_F(BallRules, TheGatesWinOnlyWhilePlayingAndOnlyForTheBall) {
+    MonoGatesController* gates = MonoGatesController::Current();
+    ASSERT_NE(gates, nullptr);
+    TriggerContact byPlayer;
+    byPlayer.otherBody = MonoPlayerController::Current()->rigidbody.Get();
+    gates->OnTriggerEnter(byPlayer);
+    EXPECT_TRUE(LayerDefault::Default->Playing()) << "a character in the goal wins nothing";
+
+    TriggerContact byBall;
+    byBall.otherBody = ball->rigidbody.Get();
+    LayerDefault::Default->SetPlaying(false);
+    gates->OnTriggerEnter(byBall);
+    EXPECT_FALSE(LayerDefault::Default->PlayerWon()) << "after a failure the ball wins nothing";
+
+    LayerDefault::Default->SetPlaying(true);
+    gates->OnTriggerEnter(byBall);
+    EXPECT_TRUE(LayerDefault::Default->PlayerWon());
+    EXPECT_EQ(MonoUI::Default->CurState(), MonoUI::State::Win);
+    EXPECT_TRUE(gates->rotateCam);
+    EXPECT_TRUE(gates->vc_OnWin->Object().ActiveSelf()) << "the win camera is live";
+    EXPECT_FALSE(ball->rigidbody->IsKinematic()) << "the ball rolls free after the win";
+}
+
+TEST(GatesAim, TheAimPointSlidesSidewaysAndUpWithTheBend) {
+    Scene scene;
+    MonoGatesController& gates = scene.CreateObject("gates").AddComponent<MonoGatesController>();
+    gates.maxTargetPointXOffset = 1;
+    gates.maxTargetPointYOffset = 1;
+    struct Case {
+        float c, x, y;
+    };
+    for (const Case& k : {Case{0, 0, 0}, Case{0.5f, 0, 0.5f}, Case{-0.5f, 0, 0.5f}, Case{0.75f, -0.5f, 0.75f},
+                          Case{-0.99f, 0.98f, 0.99f}}) {
+        Vec3 p = gates.AimPointFor(k.c);
+        EXPECT_NEAR(p.x, k.x, 1e-5f) << k.c;
+        EXPECT_NEAR(p.y, k.y, 1e-5f) << k.c;
+    }
+}
