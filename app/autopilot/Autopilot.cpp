@@ -79,8 +79,10 @@ std::vector<Box> BorderBoxes(Scene& scene) {
 Vec3 Predict(const Opponent& o, Vec3 ballNow, float t) {
     Vec3 p = o.position + o.velocity * t;
     const Vec3 toBall(ballNow.x - o.position.x, 0, ballNow.z - o.position.z);
-    if (toBall.Length() < kNoticeRadius + kChaseSpeed * t) {
-        const float reach = std::min(kChaseSpeed * t, std::max(0.0f, toBall.Length() - 0.1f));
+    // A running opponent runs at least as fast as it was seen running.
+    const float speed = std::max(kChaseSpeed, o.velocity.Length() * 1.1f);
+    if (toBall.Length() < kNoticeRadius + speed * t) {
+        const float reach = std::min(speed * t, std::max(0.0f, toBall.Length() - 0.1f));
         p = o.position + toBall.Normalized() * reach;
     }
     return p;
