@@ -171,9 +171,11 @@ def scene():
          "panelLevelFailed": "UI/Failed", "panelLevelWin": "UI/Win", "panelTutorial": "UI/Tutorial",
          "panelMainMenu": "UI/Main Menu"}],
         "children": [progress, tutorial, menu, failed, win, loading]}
-    # The joystick works in screen pixels, so its canvas is not scaled.
+    # Sized for the reference width: the base spans twice the joystick's reach
+    # (0.12 of the screen width each way) and the knob moves one canvas unit per pixel
+    # of finger travel, exact on a 1080-pixel-wide phone.
     joystick = {"name": "Joystick UI", "components": [
-        {"type": "Canvas", "sortingOrder": 5, "scaleMode": "ConstantPixelSize"}, rect()],
+        {"type": "Canvas", "sortingOrder": 5}, rect()],
         "children": [{"name": "Joystick Panel", "components": [
             rect(), {"type": "OpacityGroup", "blocksPointer": False},
             {"type": "StateAnimator", "states": "anims/panel.json"},
@@ -184,10 +186,10 @@ def scene():
                  "view": "Joystick UI/Joystick Panel/Joystick/View", "maxOffsetNormalizedByWidth": 0.12}],
                 "children": [{"name": "View", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (0, 0))],
                               "children": [
-                                  {"name": "Base", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (150, 150)),
-                                                                  image("#FFFFFF55", "Ring", ringThickness=10,
+                                  {"name": "Base", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (260, 260)),
+                                                                  image("#FFFFFF55", "Ring", ringThickness=14,
                                                                         raycastTarget=False)]},
-                                  {"name": "Stick", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (70, 70)),
+                                  {"name": "Stick", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (110, 110)),
                                                                    image("#FFFFFFDD", "Circle",
                                                                          raycastTarget=False)]}]}]}]}]}
     return {"objects": [services, holder, ball, tracker, attach, rig, ui, joystick]}

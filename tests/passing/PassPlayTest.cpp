@@ -71,3 +71,26 @@ TEST(PassPlay, RunAimReleaseAndTheReceiverTakesTheBall) {
     ASSERT_TRUE(h.RunUntil([] { return !MonoPlayerController::ballMoving; }, 40)) << "settled within 0.5 s";
     EXPECT_TRUE(LayerDefault::Default->Playing());
 }
+
+TEST(PassPlay, TeamMatesTheBallHasLeftFarBehindSwitchOff) {
+    GameHarness h;
+    ASSERT_TRUE(h.Start()) << h.error();
+    MonoPlayerController* first = PlayerNamed(h.scene(), "Player 1");
+    MonoPlayerController* second = PlayerNamed(h.scene(), "Player 2");
+    h.Tap("UI/Main Menu/Start Button");
+    const float limit = first->GetTransform().Position().z + DataGameMain::Default->enemyDisableDistance;
+    // The second player carries the ball with its capture point exactly at the limit.
+    second->SetAsCurrent();
+    const float ahead = second->ballCapturePoint->GetTransform().Position().z - second->GetTransform().Position().z;
+    auto placeBallAt = [&](float z) {
+        const Vec3 p = second->GetTransform().Position();
+        second->GetTransform().SetPosition({p.x, p.y, z - ahead});
+        h.Frame();
+    };
+    placeBallAt(limit);
+    EXPECT_NEAR(MonoBallController::Default->GetTransform().Position().z, limit, 1e-3f);
+    EXPECT_TRUE(first->Object().ActiveSelf()) << "exactly at the distance it stays";
+    placeBallAt(limit + 0.01f);
+    EXPECT_FALSE(first->Object().ActiveSelf());
+    EXPECT_TRUE(second->Object().ActiveSelf()) << "the current player never switches off";
+}
