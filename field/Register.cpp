@@ -4,6 +4,8 @@
 #include "field/MonoEnemyController.h"
 #include "field/MonoWall.h"
 #include "field/MonoGatesController.h"
+#include "field/MonoPathFollower.h"
+#include "field/TransformConstraint.h"
 #include "platform/data/ComponentRegistry.h"
 
 namespace Dravik::Source {
@@ -15,6 +17,8 @@ void RegisterFieldComponents() {
     registry.Register<MonoWall>();
     registry.Register<MonoItemBallCharge>();
     registry.Register<MonoGatesController>();
+    registry.Register<MonoPathFollower>();
+    registry.Register<TransformConstraint>();
 }
 
 } // namespace Dravik::Source

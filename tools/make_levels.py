@@ -163,6 +163,26 @@ def pickup(index, x, z):
     }
 
 
+def patrol(index, z, x_from, x_to, speed=2.0, wait=1.0, offset=0.0):
+    """An opponent walking back and forth across the pitch at `z`, between x_from and x_to.
+
+    Keep speed * 0.02 below the 0.05 end window (speed under 2.5), so that it stops at
+    every end instead of sliding past one now and then.
+    """
+    name = "Patrol %d" % index
+    path = "Level/" + name
+    member = path + "/Patrol Enemy"
+    a, b = float(x_from), float(x_to)
+    points = [vec(a + (b - a) * t, 0, 0) for t in (0, 1 / 3.0, 2 / 3.0, 1)]
+    guard = enemy_at(member, "Patrol Enemy", a, 0, radius=0.0, yaw=90 if b > a else -90)
+    guard["components"].append({
+        "type": "MonoPathFollower", "enemyController": member, "pathSource": path,
+        "animOnStart": "run", "animOnWait": "wait", "animOnStartOfPath": "run", "animOnEndOfPath": "run",
+        "waitOnEndOfPath": wait, "speed": speed, "startOffset": offset, "endOfPathMode": "Reverse"})
+    return {"name": name, "position": vec(0, 0, z), "components": [{"type": "BezierPath", "points": points}],
+            "children": [guard]}
+
+
 def fence(index, x, z, width):
     return box_object("Fence %d" % index, (x, 0.5, z), (width, 1.0, 0.4), "#FF7043", "Border Kill On Fly")
 
@@ -209,6 +229,8 @@ def build_level(layout):
         children.append(wall(i + 1, x, z, count))
     for i, (x, z) in enumerate(layout.get("pickups", [])):
         children.append(pickup(i + 1, x, z))
+    for i, p in enumerate(layout.get("patrols", [])):
+        children.append(patrol(i + 1, *p))
     for i, (x, z, width) in enumerate(layout.get("fences", [])):
         children.append(fence(i + 1, x, z, width))
     children.append(gates(length))
@@ -226,6 +248,19 @@ LAYOUTS = [
     {"name": "level_03", "sky": "skies/dusk.json", "length": 56,
      "players": [(0, 0), (-3, 13), (3, 27), (0, 41)],
      "enemies": [(1, 20, 6.0)]},
+    # A charge on the first run and a wall beside the third pass: the charged first pass
+    # flies safely, and a bold player may bend a charged pass into the wall for score.
+    {"name": "level_04", "sky": "skies/day.json", "length": 60,
+     "players": [(0, 0), (-3, 13), (3, 27), (0, 42)],
+     "pickups": [(0, 5), (-1, 30)],
+     "walls": [(-3.5, 35, 3)],
+     "enemies": [(4, 48, 5.0)]},
+    # Two opponents sweep across the pitch: time the runs to slip past them.
+    # patrols: (z, x_from, x_to, speed, wait, offset along the path)
+    {"name": "level_05", "sky": "skies/mint.json", "length": 60,
+     "players": [(0, 0), (3, 14), (-3, 28), (0, 44)],
+     "patrols": [(21, -5, 5, 2.0, 1.0, 0.0), (36, 5, -5, 2.0, 0.5, 4.0)],
+     "pickups": [(2, 18)]},
 ]
 
 

@@ -79,7 +79,9 @@ def scene():
         {"type": "LayerDefault", "levelHolder": "Level Holder",
          "levels": [{"skybox": "skies/day.json", "levelTemplate": "levels/level_01.json"},
                     {"skybox": "skies/mint.json", "levelTemplate": "levels/level_02.json"},
-                    {"skybox": "skies/dusk.json", "levelTemplate": "levels/level_03.json"}]},
+                    {"skybox": "skies/dusk.json", "levelTemplate": "levels/level_03.json"},
+                    {"skybox": "skies/day.json", "levelTemplate": "levels/level_04.json"},
+                    {"skybox": "skies/mint.json", "levelTemplate": "levels/level_05.json"}]},
     ]}
     holder = {"name": "Level Holder"}
     ball = {"name": "Ball", "position": [0, 0.3, 0.6], "layer": "Ball", "components": [
