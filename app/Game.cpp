@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "platform/core/Application.h"
+#include "platform/camera/Camera.h"
 #include "platform/core/Log.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/store/PreferencesStore.h"
 #include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
@@ -184,6 +187,21 @@ bool Game::Start(std::string& error) {
         error = "dravik: " + r.error;
         return false;
     }
+    // World elements that take the pointer lie on the z = 0 plane; the main camera maps
+    // a screen point onto it.
+    Scene* scene = scene_.get();
+    UiSystem::Install(*scene).SetScreenToWorld([scene](Vec2 screen, Vec2& world) {
+        Camera* cam = Source::MonoCamera::Default && Source::MonoCamera::Default->cam
+                          ? Source::MonoCamera::Default->cam.Get()
+                          : Camera::Main(*scene);
+        if (!cam) return false;
+        const Vec3 a = cam->ScreenToWorldPoint({screen.x, screen.y, 1});
+        const Vec3 b = cam->ScreenToWorldPoint({screen.x, screen.y, 2});
+        if (std::fabs(b.z - a.z) < 1e-6f) return false; // looking along the plane
+        const float t = -a.z / (b.z - a.z);
+        world = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        return true;
+    });
     // The game's own start-up (settings, the first level) runs in the components'
     // creation hooks; bad data there stops the start with its one line instead of
     // leaving an empty pitch behind a menu.

@@ -17,6 +17,7 @@
 #include "flow/LayerDefault.h"
 #include "platform/core/Application.h"
 #include "platform/core/Input.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
@@ -123,6 +124,13 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options, In
     if (!game.Start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    // A screenshot run stays silent and reproducible; a played window is heard. Without
+    // a sound card the game goes on, its sounds still starting and ending on time.
+    if (options.screenshot.empty()) {
+        std::string audioError;
+        if (!AudioMixer::Instance().OpenDevice(audioError))
+            std::fprintf(stderr, "dravik: no sound (%s); playing on silently\n", audioError.c_str());
     }
     if (source.recording) source.BeginRecording();
     // A screenshot run steps fixed 1/60 s frames, so the same command gives the same picture.
