@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "services/Functions.h"
-#include "platform/core/Log.h"
 
 namespace Dravik::Source {
 
@@ -49,8 +49,9 @@ void MonoSimpleGrid::UpdateView() {
         rect->SetAnchors({0, 1}, {0, 1});
         const int column = index % rowCount;
         const int row = static_cast<int>(static_cast<float>(index) / static_cast<float>(rowCount));
-        rect->SetAnchoredPosition({offsetlLeft * cellScale + offsetByCellX * cellScale * static_cast<float>(column),
-                                   -(cellScale * offsetTop) - cellScale * offsetByCellY * static_cast<float>(row)});
+        rect->SetAnchoredPosition(
+            {offsetlLeft * cellScale + offsetByCellX * cellScale * static_cast<float>(column),
+             -(cellScale * offsetTop) - cellScale * offsetByCellY * static_cast<float>(row)});
         child->SetLocalScale({cellScale, cellScale, cellScale});
         if (dynamicSize && column == 1) sum += rect->SizeDelta().y * cellScale;
     }

@@ -29,15 +29,15 @@ public:
 class MonoSimpleGrid : public Component {
     DRAVIK_COMPONENT(MonoSimpleGrid)
 public:
-    bool dynamicSize = false;  // the element's height follows the content
-    float cellScale = 1;       // scale of every cell; multiplies every offset too
+    bool dynamicSize = false; // the element's height follows the content
+    float cellScale = 1;      // scale of every cell; multiplies every offset too
     int cellCount = 0;
-    int rowCount = 0;          // cells in one row; at least 1
-    float offsetByCellX = 0;   // canvas units between two columns, before scaling
-    float offsetByCellY = 0;   // canvas units between two rows, before scaling
+    int rowCount = 0;        // cells in one row; at least 1
+    float offsetByCellX = 0; // canvas units between two columns, before scaling
+    float offsetByCellY = 0; // canvas units between two rows, before scaling
     float offsetTop = 0;
     float offsetlLeft = 0;
-    bool wasUpdated = false;   // laid out this frame
+    bool wasUpdated = false; // laid out this frame
     bool prevGOState = false;
     Ref<RectTransform> localRect;
 

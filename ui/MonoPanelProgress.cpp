@@ -54,8 +54,9 @@ void MonoPanelProgress::UpdateViewScoreCounter() {
     options.onUpdate = [this] {
         if (textScoresCounter) textScoresCounter->SetText(std::to_string(curScores));
     };
-    tweenerScoresCounter = tweens.Int([this] { return curScores; }, [this](int v) { curScores = v; }, target,
-                                      scoresAnimTime, std::move(options));
+    tweenerScoresCounter =
+        tweens.Int([this] { return curScores; }, [this](int v) { curScores = v; }, target,
+                   scoresAnimTime, std::move(options));
 }
 
 } // namespace Dravik::Source

@@ -21,16 +21,16 @@ public:
     static inline const std::string AnimKeyScoresAdd = "ScoresAdd";
     static inline MonoPanelProgress* Default = nullptr;
 
-    Ref<MonoPanel> panel;                  // the panel this component lives on; not driven from here
+    Ref<MonoPanel> panel; // the panel this component lives on; not driven from here
     Ref<StateAnimator> animatorScoresCounter;
-    Ref<Image> progressBar;                // its fill amount shows the progress
-    Ref<Slider> progressBarSlider;         // the same progress as a slider value
+    Ref<Image> progressBar;        // its fill amount shows the progress
+    Ref<Slider> progressBarSlider; // the same progress as a slider value
     Ref<Text> textScoresCounter;
-    float scoresAnimTime = 0.5f;           // seconds of engine time for one count
-    int curScores = 0;                     // the score on display, moved by the count
-    TweenHandle tweenerScoresCounter;      // the count in progress, if any
+    float scoresAnimTime = 0.5f;      // seconds of engine time for one count
+    int curScores = 0;                // the score on display, moved by the count
+    TweenHandle tweenerScoresCounter; // the count in progress, if any
     float skillIndicatorOffset = 0;
-    int scoresPrev = 0;                    // Scores as seen in the last live frame
+    int scoresPrev = 0; // Scores as seen in the last live frame
 
     // Restarts the count from the shown score towards the current one, with a pulse.
     void UpdateViewScoreCounter();

@@ -11,7 +11,8 @@ namespace {
 
 void SetPrediction(bool enabled) {
     MonoPlayerController* current = MonoPlayerController::Current();
-    if (current && current->trajectoryMarkerController) current->trajectoryMarkerController->SetPredictionEnabled(enabled);
+    if (current && current->trajectoryMarkerController)
+        current->trajectoryMarkerController->SetPredictionEnabled(enabled);
 }
 
 void Flip(SceneObject* o) {
@@ -32,8 +33,10 @@ SceneObject* PassTarget() {
 } // namespace
 
 void MonoTutorial::OnEnable() {
-    MonoPlayerController::OnTransitionStart().Subscribe(Delegate::Bind<&MonoTutorial::HandleTransitionStart>(this));
-    MonoPlayerController::OnMoveStart().Subscribe(Delegate::Bind<&MonoTutorial::HandleMoveStart>(this));
+    MonoPlayerController::OnTransitionStart().Subscribe(
+        Delegate::Bind<&MonoTutorial::HandleTransitionStart>(this));
+    MonoPlayerController::OnMoveStart().Subscribe(
+        Delegate::Bind<&MonoTutorial::HandleMoveStart>(this));
 }
 
 void MonoTutorial::OnDisable() {
@@ -41,8 +44,10 @@ void MonoTutorial::OnDisable() {
     // run paused for good.
     if (holdsPause_ && LayerDefault::Default) LayerDefault::Default->SetPause(false);
     holdsPause_ = false;
-    MonoPlayerController::OnTransitionStart().Unsubscribe(Delegate::Bind<&MonoTutorial::HandleTransitionStart>(this));
-    MonoPlayerController::OnMoveStart().Unsubscribe(Delegate::Bind<&MonoTutorial::HandleMoveStart>(this));
+    MonoPlayerController::OnTransitionStart().Unsubscribe(
+        Delegate::Bind<&MonoTutorial::HandleTransitionStart>(this));
+    MonoPlayerController::OnMoveStart().Unsubscribe(
+        Delegate::Bind<&MonoTutorial::HandleMoveStart>(this));
 }
 
 void MonoTutorial::OnFrame() {
@@ -63,7 +68,9 @@ void MonoTutorial::HandlePlayingChanged(bool playing) {
     }
 }
 
-void MonoTutorial::HandleTransitionStart() { StartRoutine(TutorialForSmartPeoples()); }
+void MonoTutorial::HandleTransitionStart() {
+    StartRoutine(TutorialForSmartPeoples());
+}
 
 void MonoTutorial::HandleMoveStart() {
     StopAllRoutines();

@@ -14,9 +14,9 @@ namespace Dravik::Source {
 class MonoTutorial : public Component {
     DRAVIK_COMPONENT(MonoTutorial)
 public:
-    static constexpr float kBlinkStep = 0.1f;  // seconds between two flips of a blinking object
-    static constexpr int kBlinkFlips = 10;     // an even count: each object ends as it began
-    static constexpr float kBlinkRest = 0.5f;  // seconds after each object's blinking
+    static constexpr float kBlinkStep = 0.1f; // seconds between two flips of a blinking object
+    static constexpr int kBlinkFlips = 10;    // an even count: each object ends as it began
+    static constexpr float kBlinkRest = 0.5f; // seconds after each object's blinking
 
     bool playingPrev = false;
 
@@ -29,7 +29,9 @@ public:
     void OnDisable() override;
     void OnFrame() override;
 
-    static void Describe(Fields<MonoTutorial>& f) { f.Add("playingPrev", &MonoTutorial::playingPrev); }
+    static void Describe(Fields<MonoTutorial>& f) {
+        f.Add("playingPrev", &MonoTutorial::playingPrev);
+    }
 
 private:
     bool holdsPause_ = false; // the routine paused the run and has not resumed it yet
@@ -42,10 +44,10 @@ public:
     static inline const std::string MessageButtonDown = "HandleButtonDown";
 
     Ref<MonoPanel> panel;
-    Ref<EventTrigger> button;        // the touch area; its pointer-down entry sends MessageButtonDown here
+    Ref<EventTrigger> button; // the touch area; its pointer-down entry sends MessageButtonDown here
     Ref<SceneObject> viewShowMove;
     Ref<SceneObject> viewShowPointing;
-    bool clicked = false;            // pressed since the last hint was shown
+    bool clicked = false; // pressed since the last hint was shown
 
     void ShowMove();
     void ShowPointing();

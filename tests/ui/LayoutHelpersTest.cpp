@@ -74,14 +74,16 @@ TEST_F(Interface, GridPlacesCellsByRowAndColumnAndScalesThem) {
     grid.offsetTop = 10;
     grid.offsetlLeft = 5;
     std::vector<RectTransform*> cells;
-    for (int i = 0; i < 5; ++i) cells.push_back(&Element("Cell " + std::to_string(i), gridRect.Object(), {80, 40}));
+    for (int i = 0; i < 5; ++i)
+        cells.push_back(&Element("Cell " + std::to_string(i), gridRect.Object(), {80, 40}));
     Frame();
 
     struct Case {
         int index;
         Vec2 at;
     };
-    for (Case c : {Case{0, {10, -20}}, Case{2, {410, -20}}, Case{3, {10, -120}}, Case{4, {210, -120}}}) {
+    for (Case c :
+         {Case{0, {10, -20}}, Case{2, {410, -20}}, Case{3, {10, -120}}, Case{4, {210, -120}}}) {
         SCOPED_TRACE("cell " + std::to_string(c.index));
         RectTransform& cell = *cells[c.index];
         EXPECT_EQ(cell.AnchoredPosition(), c.at);
@@ -104,13 +106,15 @@ TEST_F(Interface, DynamicGridHeightCountsTheSecondColumnOfEachRow) {
         float height;
     };
     for (Case c : {Case{7, 3, 160}, Case{8, 3, 240}, Case{1, 3, 0}, Case{4, 1, 0}}) {
-        SCOPED_TRACE(std::to_string(c.children) + " children, " + std::to_string(c.rowCount) + " per row");
+        SCOPED_TRACE(std::to_string(c.children) + " children, " + std::to_string(c.rowCount) +
+                     " per row");
         RectTransform& gridRect = Element("Grid", *root, {600, 999});
         auto& grid = gridRect.Object().AddComponent<MonoSimpleGrid>();
         grid.dynamicSize = true;
         grid.rowCount = c.rowCount;
         grid.cellScale = 2;
-        for (int i = 0; i < c.children; ++i) Element("Cell", gridRect.Object(), {80, 40});
+        for (int i = 0; i < c.children; ++i)
+            Element("Cell", gridRect.Object(), {80, 40});
         Frame();
         EXPECT_EQ(gridRect.SizeDelta(), Vec2(0, c.height));
         scene.DestroyImmediate(gridRect.Object());

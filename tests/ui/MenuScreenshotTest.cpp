@@ -38,18 +38,24 @@ struct Box {
 };
 
 using InkTest = bool (*)(const uint8_t*);
-bool White(const uint8_t* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; }
-bool Amber(const uint8_t* p) { return p[0] > 220 && p[1] > 150 && p[1] < 210 && p[2] < 60; } // #FFB300
+bool White(const uint8_t* p) {
+    return p[0] > 220 && p[1] > 220 && p[2] > 220;
+}
+bool Amber(const uint8_t* p) {
+    return p[0] > 220 && p[1] > 150 && p[1] < 210 && p[2] < 60;
+} // #FFB300
 
 std::vector<bool> InkMask(const Picture& pic, Box b, InkTest ink) {
     std::vector<bool> mask;
     for (int y = b.y0; y < b.y1; ++y)
-        for (int x = b.x0; x < b.x1; ++x) mask.push_back(ink(pic.At(x, y)));
+        for (int x = b.x0; x < b.x1; ++x)
+            mask.push_back(ink(pic.At(x, y)));
     return mask;
 }
 int Count(const std::vector<bool>& mask) {
     int n = 0;
-    for (bool b : mask) n += b;
+    for (bool b : mask)
+        n += b;
     return n;
 }
 
@@ -110,7 +116,8 @@ protected:
         renderer->SetViewport(w, h);
         // The text tables pick their language at their first read, once per process.
         Localization::LocalizationManager::Reset();
-        const auto saves = std::filesystem::temp_directory_path() / ("dravik_menu_" + std::to_string(::getpid()) + lang);
+        const auto saves = std::filesystem::temp_directory_path() /
+                           ("dravik_menu_" + std::to_string(::getpid()) + lang);
         std::filesystem::create_directories(saves);
         App::Options options;
         options.dataDir = DRAVIK_TEST_DATA_DIR;
@@ -130,8 +137,8 @@ protected:
         shot.subtitle = ScreenBox(game, "UI/Main Menu/Subtitle");
         shot.button = ScreenBox(game, "UI/Main Menu/Start Button");
         std::string ignored;
-        WritePng(::testing::TempDir() + "dravik_menu_" + lang + ".png", shot.picture.rgba, shot.picture.w,
-                 shot.picture.h, ignored);
+        WritePng(::testing::TempDir() + "dravik_menu_" + lang + ".png", shot.picture.rgba,
+                 shot.picture.w, shot.picture.h, ignored);
         std::filesystem::remove_all(saves);
         Input::Reset();
         if (!read) why = "the frame could not be read back";
@@ -154,12 +161,14 @@ TEST_F(MenuScreenshot, RussianMenuDrawsItsOwnCaptionWithCyrillicGlyphs) {
         SCOPED_TRACE(shot == &english ? "English" : "Russian");
         ASSERT_GT(shot->button.x1 - shot->button.x0, 100);
         ASSERT_GT(shot->button.y1 - shot->button.y0, 40);
-        const int buttonArea = (shot->button.x1 - shot->button.x0) * (shot->button.y1 - shot->button.y0);
+        const int buttonArea =
+            (shot->button.x1 - shot->button.x0) * (shot->button.y1 - shot->button.y0);
         const int caption = Count(InkMask(shot->picture, shot->button, White));
         EXPECT_GT(caption, buttonArea / 40) << "the start caption is drawn in white on the button";
         EXPECT_LT(caption, buttonArea / 2) << "the button is not washed out";
         EXPECT_GT(Count(InkMask(shot->picture, shot->title, Amber)), 300) << "the title is drawn";
-        EXPECT_GT(Count(InkMask(shot->picture, shot->subtitle, White)), 150) << "the subtitle is drawn";
+        EXPECT_GT(Count(InkMask(shot->picture, shot->subtitle, White)), 150)
+            << "the subtitle is drawn";
     }
 
     // "Старт" is not "Start": the white ink in the button differs in a good part of it.
@@ -167,12 +176,14 @@ TEST_F(MenuScreenshot, RussianMenuDrawsItsOwnCaptionWithCyrillicGlyphs) {
     const std::vector<bool> ru = InkMask(russian.picture, russian.button, White);
     ASSERT_EQ(en.size(), ru.size());
     int differing = 0;
-    for (size_t i = 0; i < en.size(); ++i) differing += en[i] != ru[i];
+    for (size_t i = 0; i < en.size(); ++i)
+        differing += en[i] != ru[i];
     EXPECT_GT(differing, Count(en) / 4);
     // The title is the same word in both languages.
     const std::vector<bool> enTitle = InkMask(english.picture, english.title, Amber);
     const std::vector<bool> ruTitle = InkMask(russian.picture, russian.title, Amber);
     int titleDiff = 0;
-    for (size_t i = 0; i < enTitle.size() && i < ruTitle.size(); ++i) titleDiff += enTitle[i] != ruTitle[i];
+    for (size_t i = 0; i < enTitle.size() && i < ruTitle.size(); ++i)
+        titleDiff += enTitle[i] != ruTitle[i];
     EXPECT_LT(titleDiff, Count(enTitle) / 10);
 }

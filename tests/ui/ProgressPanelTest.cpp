@@ -3,6 +3,9 @@
 // slider follow the ball from the first player's start towards the gates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "field/MonoBallController.h"
 #include "field/MonoGatesController.h"
 #include "flow/DataGameMain.h"
@@ -26,8 +29,8 @@ struct ProgressPanel : ::testing::Test {
         h.Frames(3);
         progress = MonoPanelProgress::Default;
         ASSERT_TRUE(progress);
-        ASSERT_TRUE(progress->animatorScoresCounter && progress->progressBar && progress->progressBarSlider &&
-                    progress->textScoresCounter)
+        ASSERT_TRUE(progress->animatorScoresCounter && progress->progressBar &&
+                    progress->progressBarSlider && progress->textScoresCounter)
             << "the scene wires every reference";
         h.Tap("UI/Main Menu/Start Button");
         ASSERT_TRUE(LayerDefault::Default->Playing());
@@ -98,16 +101,22 @@ TEST_F(ProgressPanel, BarAndSliderFollowTheBallTowardsTheGates) {
     h.MoveTo({540, 860});
     const float before = progress->progressBar->FillAmount();
     int checked = 0;
+    float worstBar = 0, worstSlider = 0;
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            EXPECT_NEAR(progress->progressBar->FillAmount(), expected(), 1e-4f);
-            EXPECT_NEAR(progress->progressBarSlider->Value(), expected(), 1e-4f);
+            worstBar =
+                std::max(worstBar, std::fabs(progress->progressBar->FillAmount() - expected()));
+            worstSlider =
+                std::max(worstSlider, std::fabs(progress->progressBarSlider->Value() - expected()));
             ++checked;
             return MonoPlayerController::pointingBall;
         },
         600));
     EXPECT_GT(checked, 30);
+    EXPECT_LT(worstBar, 1e-4f);
+    EXPECT_LT(worstSlider, 1e-4f);
     EXPECT_LT(before, 0.05f);
-    EXPECT_GT(progress->progressBar->FillAmount(), 0.2f) << "the player ran about a quarter of the pitch";
+    EXPECT_GT(progress->progressBar->FillAmount(), 0.2f)
+        << "the player ran about a quarter of the pitch";
     EXPECT_LT(progress->progressBar->FillAmount(), 0.35f);
 }

@@ -24,7 +24,8 @@ bool Shown(GameHarness& h, const std::string& path) {
 
 bool HintsOpen(GameHarness& h) {
     SceneObject* o = h.scene().FindByPath("UI/Tutorial");
-    return o && o->ActiveInHierarchy() && o->GetComponent<MonoPanel>()->CurState() == MonoPanel::State::Opened;
+    return o && o->ActiveInHierarchy() &&
+           o->GetComponent<MonoPanel>()->CurState() == MonoPanel::State::Opened;
 }
 
 // Holds the finger dragged straight up until the current player touches a team-mate.
@@ -32,7 +33,8 @@ void RunToFirstAim(GameHarness& h) {
     h.Press({540, 700});
     h.Frame();
     h.MoveTo({540, 860});
-    ASSERT_TRUE(h.RunUntil([] { return MonoPlayerController::pointingBall; }, 600)) << "never reached a team-mate";
+    ASSERT_TRUE(h.RunUntil([] { return MonoPlayerController::pointingBall; }, 600))
+        << "never reached a team-mate";
 }
 
 // Counts the flips of an object's own active flag, frame by frame.
@@ -65,10 +67,12 @@ TEST(Tutorial, FirstAimPausesThreeSecondsWhileZoneAndReceiverBlinkThenShowsPoint
     RunToFirstAim(h);
     MonoPlayerController* kicker = MonoPlayerController::Current();
     ASSERT_TRUE(kicker && MonoPlayerController::ballTransitionInfo);
-    MonoPlayerController* receiver = MonoPlayerController::ballTransitionInfo->assignNewController.Get();
+    MonoPlayerController* receiver =
+        MonoPlayerController::ballTransitionInfo->assignNewController.Get();
     ASSERT_TRUE(receiver);
     EXPECT_TRUE(LayerDefault::Default->Pause());
-    EXPECT_FALSE(kicker->trajectoryMarkerController->PredictionEnabled()) << "the preview waits for the hint";
+    EXPECT_FALSE(kicker->trajectoryMarkerController->PredictionEnabled())
+        << "the preview waits for the hint";
 
     // The zone's first flip already happened inside the aim; count from the state before.
     FlipCounter zone(kicker->passingZoneView.Get());
