@@ -27,6 +27,20 @@ void SetActiveAllComponents(SceneObject& content, bool active) {
         if (c) c->SetEnabled(active);
 }
 
+void ChangeLayerForAll(const std::vector<MeshRenderer*>& renders, int increment) {
+    for (MeshRenderer* r : renders)
+        if (r) r->sortingOrder += increment;
+}
+
+void ChangeLayerForAll(const std::vector<Ref<MeshRenderer>>& renders, int increment) {
+    for (const Ref<MeshRenderer>& r : renders)
+        if (r) r->sortingOrder += increment;
+}
+
+bool IsObjectVisible(const Camera& camera, const MeshRenderer& renderer) {
+    return IsVisible(camera, renderer.WorldBounds());
+}
+
 Transform* FindNearest(Vec3 pointFrom, const std::vector<Transform*>& objects, const std::vector<Transform*>& exclude) {
     Transform* best = nullptr;
     float bestDistance = 0;

@@ -10,7 +10,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/camera/Camera.h"
 #include "platform/core/Math.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/SceneObject.h"
@@ -82,6 +84,14 @@ std::vector<T*> GetAllTemplatesWithComponent(std::string_view path) {
     GetAllTemplates(path);
     return {};
 }
+
+// Adds `increment` to the drawing sort order of every renderer of the list (null or
+// destroyed entries are skipped).
+void ChangeLayerForAll(const std::vector<MeshRenderer*>& renders, int increment);
+void ChangeLayerForAll(const std::vector<Ref<MeshRenderer>>& renders, int increment);
+
+// True when the world bounds of `renderer` meet the view volume of `camera`.
+bool IsObjectVisible(const Camera& camera, const MeshRenderer& renderer);
 
 // Sets the physics layer of `sceneObject` and of every descendant.
 void SetLayerRecursively(SceneObject& sceneObject, int layer);

@@ -234,6 +234,9 @@ def build_level(layout):
     for i, (x, z, width) in enumerate(layout.get("fences", [])):
         children.append(fence(i + 1, x, z, width))
     children.append(gates(length))
+    # A level with "tutorial" teaches the two gestures (the hints panel is in the game scene).
+    if layout.get("tutorial"):
+        children.append({"name": "Tutorial", "components": [{"type": "MonoTutorial"}]})
     return {"objects": [{"name": "Level", "children": children}]}
 
 
@@ -241,7 +244,8 @@ def build_level(layout):
 # pitch runs along +z from 0 to `length`, 12 units wide.
 LAYOUTS = [
     {"name": "level_01", "sky": "skies/day.json", "length": 40,
-     "players": [(0, 0), (-2, 13), (2, 26)]},
+     "players": [(0, 0), (-2, 13), (2, 26)],
+     "tutorial": True},
     {"name": "level_02", "sky": "skies/mint.json", "length": 52,
      "players": [(0, 0), (3, 12), (-3, 24), (1, 37)],
      "fences": [(4, 30, 3)]},

@@ -136,11 +136,28 @@ def scene():
     ], hide_on_start=False,
         extra_components=[{"type": "MonoPanelStartMenu", "panel": "UI/Main Menu",
                            "buttonStart": "UI/Main Menu/Start Button"}])
+    # The score counter pulses ("ScoresAdd") and counts to every new score; the bar and the
+    # ball-shaped slider handle show how far the ball has come towards the gates.
     progress = panel("Progress", [
         {"name": "Score Plate", "components": [rect((0.5, 1), (0.5, 1), (0, -130), (520, 140)),
                                                image(SHADE, "RoundedRect", cornerRadius=50)],
-         "children": [{"name": "Score", "components": [rect(), text("0", 84, ACCENT)]}]},
-    ], sound=False)
+         "children": [{"name": "Score", "components": [rect(), text("0", 84, ACCENT),
+                                                       {"type": "StateAnimator", "states": "anims/scores_add.json"}]}]},
+        {"name": "Progress Bar", "components": [rect((0.5, 1), (0.5, 1), (0, -250), (760, 36)),
+                                                image(SHADE, "RoundedRect", cornerRadius=18, raycastTarget=False)],
+         "children": [{"name": "Fill", "components": [rect(), image(ACCENT, "RoundedRect", cornerRadius=18,
+                                                                    fill="Horizontal", fillAmount=0,
+                                                                    raycastTarget=False)]}]},
+        {"name": "Progress Slider", "components": [rect((0.5, 1), (0.5, 1), (0, -250), (760, 36)),
+                                                   {"type": "Slider", "interactable": False, "value": 0,
+                                                    "handleRect": "UI/Progress/Progress Slider/Handle"}],
+         "children": [{"name": "Handle", "components": [rect((0, 0), (0, 1), (0, 0), (56, 20)),
+                                                        image("#FAFAFA", "Circle", raycastTarget=False)]}]},
+    ], sound=False, extra_components=[
+        {"type": "MonoPanelProgress", "panel": "UI/Progress",
+         "animatorScoresCounter": "UI/Progress/Score Plate/Score", "progressBar": "UI/Progress/Progress Bar/Fill",
+         "progressBarSlider": "UI/Progress/Progress Slider", "textScoresCounter": "UI/Progress/Score Plate/Score",
+         "scoresAnimTime": 0.6}])
     failed = panel("Failed", [
         {"name": "Shade", "components": [rect(), image("#3E0A0AB3")]},
         label("Title", "Failed", 150, (0, 300), (1000, 220), INK, "failed"),
@@ -154,9 +171,34 @@ def scene():
         label("Subtitle", "Level complete", 64, (0, 130), (1000, 110), INK, "level_complete", font=FONT_REGULAR),
         button("Continue Button", "Continue", "continue", (0, -380), GOOD),
     ], extra_components=[{"type": "MonoPanelWin", "panel": "UI/Win", "buttonCountinue": "UI/Win/Continue Button"}])
+    # The hints of a level that carries a tutorial (see tools/make_levels.py): how to run,
+    # then how to aim. A press anywhere hides them a second later.
     tutorial = panel("Tutorial", [
-        label("Hint", "Release to pass", 64, (0, -560), (1000, 120), INK, "hint_release"),
-    ], sound=False)
+        {"name": "Touch Area", "components": [
+            rect(), image("#00000000"),
+            {"type": "EventTrigger", "entries": [{"eventType": "PointerDown", "target": "UI/Tutorial",
+                                                  "message": "HandleButtonDown"}]}]},
+        # The hints sit under the progress bar, clear of the players and the joystick.
+        {"name": "Show Move", "components": [rect()], "children": [
+            {"name": "Plate", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 520), (1040, 300)),
+                                             image(SHADE, "RoundedRect", cornerRadius=40, raycastTarget=False)]},
+            {"name": "Track", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 600), (14, 150)),
+                                             image("#FFFFFF66", "RoundedRect", cornerRadius=7, raycastTarget=False)]},
+            {"name": "Finger", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 560), (80, 80)),
+                                              image("#FFFFFFCC", "Ring", ringThickness=10, raycastTarget=False)]},
+            label("Hint", "Hold and drag to run", 48, (0, 440), (1000, 130), INK, "hint_hold_drag")]},
+        {"name": "Show Pointing", "components": [rect()], "children": [
+            {"name": "Plate", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 460), (1040, 340)),
+                                             image(SHADE, "RoundedRect", cornerRadius=40, raycastTarget=False)]},
+            {"name": "Track", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 580), (260, 14)),
+                                             image("#FFFFFF66", "RoundedRect", cornerRadius=7, raycastTarget=False)]},
+            {"name": "Finger", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 580), (80, 80)),
+                                              image("#FFFFFFCC", "Ring", ringThickness=10, raycastTarget=False)]},
+            label("Hint", "Move sideways to bend the pass", 44, (0, 470), (1000, 130), INK, "hint_bend"),
+            label("Hint Release", "Release to pass", 52, (0, 330), (1000, 130), ACCENT, "hint_release")]},
+    ], sound=False, extra_components=[
+        {"type": "MonoPanelTutorial", "panel": "UI/Tutorial", "button": "UI/Tutorial/Touch Area",
+         "viewShowMove": "UI/Tutorial/Show Move", "viewShowPointing": "UI/Tutorial/Show Pointing"}])
     loading = panel("Loading", [
         {"name": "Backdrop", "components": [rect(), image("#102A43")]},
         label("Caption", "Loading...", 70, (0, 80), (900, 120), INK, "loading"),
@@ -166,7 +208,8 @@ def scene():
                                                                     fill="Horizontal", fillAmount=0)]}]},
     ], sound=False, extra_components=[{"type": "MonoLoadingScreen", "panel": "UI/Loading", "closeDelay": 0.4}])
 
-    ui = {"name": "UI", "components": [
+    # Tagged so that layout helpers (RotationFitter) find the canvas that covers the screen.
+    ui = {"name": "UI", "tag": "Root Canvas", "components": [
         {"type": "Canvas", "sortingOrder": 0},
         rect(),
         {"type": "MonoUI", "panelJoystick": "Joystick UI/Joystick Panel", "panelProgress": "UI/Progress",

@@ -1,6 +1,9 @@
 #include "ui/Register.h"
 
 #include "ui/MonoPanel.h"
+#include "ui/LayoutHelpers.h"
+#include "ui/MonoPanelProgress.h"
+#include "ui/MonoTutorial.h"
 #include "ui/Screens.h"
 #include "platform/data/ComponentRegistry.h"
 
@@ -13,6 +16,11 @@ void RegisterUiComponents() {
     registry.Register<MonoPanelWin>();
     registry.Register<MonoPanelFailed>();
     registry.Register<MonoLoadingScreen>();
+    registry.Register<MonoPanelProgress>();
+    registry.Register<MonoTutorial>();
+    registry.Register<MonoPanelTutorial>();
+    registry.Register<RotationFitter>();
+    registry.Register<MonoSimpleGrid>();
 }
 
 } // namespace Dravik::Source

@@ -29,6 +29,8 @@ void RunToFirstContact(GameHarness& h) {
     h.Frame();
     h.MoveTo({540, 860});
     ASSERT_TRUE(h.RunUntil([] { return MonoPlayerController::pointingBall; }, 600)) << "never reached a team-mate";
+    // The first level's tutorial holds the first aim for three seconds.
+    ASSERT_TRUE(h.RunUntil([] { return !LayerDefault::Default->Pause(); }, 400)) << "the tutorial pause never ended";
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera/Camera.h"
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Scene.h"
 #include "services/ComponentGUID.h"
 #include "services/Functions.h"
@@ -212,6 +215,47 @@ TEST(SceneUtilities, NearestObject) {
 
     EXPECT_TRUE(Functions::GetAllTemplates("Levels").empty());
     EXPECT_TRUE(Functions::GetAllTemplatesWithComponent<Marker>("Levels").empty());
+}
+
+TEST(SceneUtilities, SortOrderShiftOfAListOfRenderers) {
+    Scene scene;
+    MeshRenderer& a = Place(scene, "A", {}).AddComponent<MeshRenderer>();
+    MeshRenderer& b = Place(scene, "B", {}).AddComponent<MeshRenderer>();
+    MeshRenderer& untouched = Place(scene, "C", {}).AddComponent<MeshRenderer>();
+    b.sortingOrder = 4;
+    Functions::ChangeLayerForAll(std::vector<MeshRenderer*>{&a, nullptr, &b}, 3);
+    EXPECT_EQ(a.sortingOrder, 3);
+    EXPECT_EQ(b.sortingOrder, 7);
+    EXPECT_EQ(untouched.sortingOrder, 0);
+
+    // Back down again through checked references; a destroyed renderer is skipped.
+    std::vector<Ref<MeshRenderer>> refs{&a, &b, &untouched};
+    scene.DestroyImmediate(untouched.Object());
+    Functions::ChangeLayerForAll(refs, -3);
+    EXPECT_EQ(a.sortingOrder, 0);
+    EXPECT_EQ(b.sortingOrder, 4);
+}
+
+TEST(SceneUtilities, VisibilityOfARendererInTheCameraView) {
+    Scene scene;
+    Input::SetScreenSize(1080, 1920);
+    Camera& camera = Place(scene, "Camera", {0, 0, 0}).AddComponent<Camera>();
+    camera.farClip = 100;
+    struct Case {
+        const char* where;
+        Vec3 at;
+        bool visible;
+    };
+    for (Case c : {Case{"straight ahead", {0, 0, 10}, true}, Case{"behind", {0, 0, -10}, false},
+                   Case{"far off to the side", {40, 0, 10}, false}, Case{"beyond the far plane", {0, 0, 150}, false},
+                   Case{"over the side edge", {3.3f, 0, 10}, true}, Case{"just past the side edge", {4.0f, 0, 10}, false}}) {
+        SCOPED_TRACE(c.where);
+        SceneObject& o = Place(scene, c.where, c.at);
+        MeshRenderer& r = o.AddComponent<MeshRenderer>(); // a unit box: half a unit each way
+        EXPECT_EQ(Functions::IsObjectVisible(camera, r), c.visible);
+        scene.DestroyImmediate(o);
+    }
+    Input::Reset();
 }
 
 TEST(ComponentGuid, RandomIdsAreKeptUntilRegenerated) {

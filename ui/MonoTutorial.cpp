@@ -1,0 +1,138 @@
+#include "ui/MonoTutorial.h"
+
+#include "flow/LayerDefault.h"
+#include "passing/MonoPlayerController.h"
+#include "passing/MonoTrajectoryMarker.h"
+#include "services/ProcessorDeferredOperation.h"
+
+namespace Dravik::Source {
+
+namespace {
+
+void SetPrediction(bool enabled) {
+    MonoPlayerController* current = MonoPlayerController::Current();
+    if (current && current->trajectoryMarkerController)
+        current->trajectoryMarkerController->SetPredictionEnabled(enabled);
+}
+
+void Flip(SceneObject* o) {
+    if (o) o->SetActive(!o->ActiveSelf());
+}
+
+// The gates as a whole when they are the target, else the receiving character.
+SceneObject* PassTarget() {
+    const auto& info = MonoPlayerController::ballTransitionInfo;
+    if (!info) return nullptr;
+    if (MonoPlayerController::targetIsGates) {
+        Transform* parent = info->to ? info->to->GetTransform().Parent() : nullptr;
+        return parent ? &parent->Object() : nullptr;
+    }
+    return info->assignNewController ? &info->assignNewController->Object() : nullptr;
+}
+
+} // namespace
+
+void MonoTutorial::OnEnable() {
+    MonoPlayerController::OnTransitionStart().Subscribe(
+        Delegate::Bind<&MonoTutorial::HandleTransitionStart>(this));
+    MonoPlayerController::OnMoveStart().Subscribe(
+        Delegate::Bind<&MonoTutorial::HandleMoveStart>(this));
+}
+
+void MonoTutorial::OnDisable() {
+    // A tutorial that goes away mid-routine (its level destroyed) must not leave the
+    // run paused for good.
+    if (holdsPause_ && LayerDefault::Default) LayerDefault::Default->SetPause(false);
+    holdsPause_ = false;
+    MonoPlayerController::OnTransitionStart().Unsubscribe(
+        Delegate::Bind<&MonoTutorial::HandleTransitionStart>(this));
+    MonoPlayerController::OnMoveStart().Unsubscribe(
+        Delegate::Bind<&MonoTutorial::HandleMoveStart>(this));
+}
+
+void MonoTutorial::OnFrame() {
+    LayerDefault* level = LayerDefault::Default;
+    if (!level) return;
+    if (level->Playing() != playingPrev) HandlePlayingChanged(level->Playing());
+    playingPrev = level->Playing();
+}
+
+void MonoTutorial::HandlePlayingChanged(bool playing) {
+    MonoPanelTutorial* hints = MonoPanelTutorial::Default;
+    if (!hints || !hints->panel) return;
+    if (playing && Object().ActiveInHierarchy()) {
+        hints->panel->OpenPanel();
+        hints->ShowMove();
+    } else {
+        hints->panel->PanelFade(MonoPanel::FadeMode::Out);
+    }
+}
+
+void MonoTutorial::HandleTransitionStart() {
+    StartRoutine(TutorialForSmartPeoples());
+}
+
+void MonoTutorial::HandleMoveStart() {
+    StopAllRoutines();
+    if (holdsPause_ && LayerDefault::Default) LayerDefault::Default->SetPause(false);
+    holdsPause_ = false;
+    if (MonoPanelTutorial::Default) MonoPanelTutorial::Default->HideAll();
+}
+
+Routine MonoTutorial::TutorialForSmartPeoples() {
+    // Waits are engine seconds: neither the aiming slow motion nor the pause stretch them.
+    SetPrediction(false);
+    LayerDefault::Default->SetPause(true);
+    holdsPause_ = true;
+    for (int i = 0; i < kBlinkFlips; ++i) {
+        MonoPlayerController* current = MonoPlayerController::Current();
+        Flip(current ? current->passingZoneView.Get() : nullptr);
+        co_await WaitSeconds{kBlinkStep};
+    }
+    co_await WaitSeconds{kBlinkRest};
+    for (int i = 0; i < kBlinkFlips; ++i) {
+        Flip(PassTarget()); // looked up anew: the flip itself must not lose the target
+        co_await WaitSeconds{kBlinkStep};
+    }
+    co_await WaitSeconds{kBlinkRest};
+    LayerDefault::Default->SetPause(false);
+    holdsPause_ = false;
+    SetPrediction(true);
+    if (MonoPanelTutorial::Default) MonoPanelTutorial::Default->ShowPointing();
+}
+
+void MonoPanelTutorial::ShowMove() {
+    clicked = false;
+    if (viewShowMove) viewShowMove->SetActive(true);
+    if (viewShowPointing) viewShowPointing->SetActive(false);
+}
+
+void MonoPanelTutorial::ShowPointing() {
+    clicked = false;
+    if (viewShowMove) viewShowMove->SetActive(false);
+    if (viewShowPointing) viewShowPointing->SetActive(true);
+}
+
+void MonoPanelTutorial::HideAll() {
+    if (viewShowMove) viewShowMove->SetActive(false);
+    if (viewShowPointing) viewShowPointing->SetActive(false);
+}
+
+void MonoPanelTutorial::HandleButtonDown() {
+    if (clicked) return;
+    clicked = true;
+    Ref<MonoPanelTutorial> self(this);
+    ProcessorDeferredOperation::Default->Add(
+        [self] {
+            if (self) self->HideAll();
+        },
+        true, true, 1.0f);
+}
+
+bool MonoPanelTutorial::OnMessage(std::string_view message) {
+    if (message != MessageButtonDown) return false;
+    HandleButtonDown();
+    return true;
+}
+
+} // namespace Dravik::Source
