@@ -81,7 +81,14 @@ def scene():
                     {"skybox": "skies/mint.json", "levelTemplate": "levels/level_02.json"},
                     {"skybox": "skies/dusk.json", "levelTemplate": "levels/level_03.json"},
                     {"skybox": "skies/day.json", "levelTemplate": "levels/level_04.json"},
-                    {"skybox": "skies/mint.json", "levelTemplate": "levels/level_05.json"}]},
+                    {"skybox": "skies/mint.json", "levelTemplate": "levels/level_05.json"},
+                    {"skybox": "skies/dawn.json", "levelTemplate": "levels/level_06.json"},
+                    {"skybox": "skies/sunset.json", "levelTemplate": "levels/level_07.json"},
+                    {"skybox": "skies/storm.json", "levelTemplate": "levels/level_08.json"},
+                    {"skybox": "skies/night.json", "levelTemplate": "levels/level_09.json"},
+                    {"skybox": "skies/ember.json", "levelTemplate": "levels/level_10.json"},
+                    {"skybox": "skies/violet.json", "levelTemplate": "levels/level_11.json"},
+                    {"skybox": "skies/ice.json", "levelTemplate": "levels/level_12.json"}]},
     ]}
     holder = {"name": "Level Holder"}
     ball = {"name": "Ball", "position": [0, 0.3, 0.6], "layer": "Ball", "components": [
