@@ -87,6 +87,8 @@ std::vector<Vec3> FlyFirstPass(GameHarness& h, bool& arrived) {
     std::vector<Vec3> flight;
     arrived = false;
     if (!h.RunUntil([] { return MonoPlayerController::pointingBall; }, 600)) return flight;
+    // The first level's tutorial pauses the first aim; a release is seen only after it.
+    h.RunUntil([] { return !LayerDefault::Default->Pause(); }, 400);
     h.Release();
     h.Frame();
     MonoPlayerController* receiver = MonoPlayerController::ballTransitionInfo

@@ -76,7 +76,7 @@ TEST_F(RigFixture, AShotAtTheGatesAimsWithThePointingViewAndFliesWithTheTransitV
     // Running straight, the first player meets its team-mate first: pass on, then keep
     // running until the gates' zone is reached.
     for (int i = 0; i < 3000 && !MonoPlayerController::targetIsGates; ++i) {
-        if (MonoPlayerController::pointingBall) {
+        if (MonoPlayerController::pointingBall && !LayerDefault::Default->Pause()) {
             EXPECT_TRUE(rig->vcamTopDown->Object().ActiveSelf()) << "a pass to a team-mate keeps the top-down view";
             h.Release();
         } else if (!h.FingerDown() && !MonoPlayerController::ballMoving) {
@@ -87,6 +87,7 @@ TEST_F(RigFixture, AShotAtTheGatesAimsWithThePointingViewAndFliesWithTheTransitV
         h.Frame();
     }
     ASSERT_TRUE(MonoPlayerController::targetIsGates);
+    h.RunUntil([] { return !LayerDefault::Default->Pause(); }, 400);
     EXPECT_TRUE(rig->vcamPointing->Object().ActiveSelf());
     EXPECT_FALSE(rig->vcamTopDown->Object().ActiveSelf());
     h.Release();
