@@ -41,7 +41,8 @@ void UiSystem::RunStage(SystemStage stage, float) {
 }
 
 void UiSystem::SyncTransforms() {
-    for (RectTransform* rt : scene_.FindAll<RectTransform>()) rt->AnchoredPosition();
+    scene_.FindAll(rects_); // kept across frames: no allocation once it has grown
+    for (RectTransform* rt : rects_) rt->AnchoredPosition();
 }
 
 // ---------------------------------------------------------------- order
