@@ -69,6 +69,10 @@ void LayerDefault::Restart() {
     PreferencesStore::Save();
     DataGameMain::Default->Scores = 0;
     MonoUI::Default->SetCurState(MonoUI::State::MainMenu);
+    // A pass still in the air (a restart right on the winning shot) dies with the old
+    // level's players; its flags must not outlive it, or the new level's player would
+    // wait for a ball that never lands and never run.
+    MonoPlayerController::ResetStatics();
     UpdateLevel();
     SetAnimSpeedGlobal(1);
     pause = false;

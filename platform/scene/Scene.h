@@ -83,10 +83,16 @@ public:
     template <class T>
     std::vector<T*> FindAll() const {
         std::vector<T*> out;
+        FindAll(out);
+        return out;
+    }
+    // The same into `out` (cleared first), for per-frame callers that keep the vector.
+    template <class T>
+    void FindAll(std::vector<T*>& out) const {
+        out.clear();
         for (Component* c : components_)
             if (c && !c->destroyed_ && c->object_->ActiveInHierarchy())
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-        return out;
     }
     template <class T>
     T* FindFirst() const {

@@ -41,7 +41,8 @@ void UiSystem::RunStage(SystemStage stage, float) {
 }
 
 void UiSystem::SyncTransforms() {
-    for (RectTransform* rt : scene_.FindAll<RectTransform>()) rt->AnchoredPosition();
+    scene_.FindAll(rects_); // kept across frames: no allocation once it has grown
+    for (RectTransform* rt : rects_) rt->AnchoredPosition();
 }
 
 // ---------------------------------------------------------------- order
@@ -116,8 +117,10 @@ void UiSystem::Send(SceneObject* target, uint32_t kind, const PointerEventData& 
     std::vector<std::pair<Ref<Component>, PointerHandler*>> handlers;
     for (auto& c : target->Components())
         if (auto* h = dynamic_cast<PointerHandler*>(c.get())) handlers.emplace_back(Ref<Component>(c.get()), h);
-    for (auto& [ref, h] : handlers) {
-        Component* c = ref.Get();
+    // (Plain names, not structured bindings, for the lambda: clang 14 cannot capture those.)
+    for (auto& entry : handlers) {
+        PointerHandler* h = entry.second;
+        Component* c = entry.first.Get();
         if (!c || !c->IsActiveAndEnabled() || !(h->PointerEvents() & kind)) continue;
         scene_.Invoke(*c, [&] {
             switch (kind) {
@@ -200,10 +203,12 @@ void UiSystem::RunLayout() {
         for (Component* comp : all)
             if (auto* l = dynamic_cast<LayoutSelfController*>(comp); l && comp->IsActiveAndEnabled())
                 controllers.emplace_back(Ref<Component>(comp), l);
-        for (auto& [ref, l] : controllers)
-            if (ref) scene_.Invoke(*ref.Get(), [&] { l->SetLayoutHorizontal(); });
-        for (auto& [ref, l] : controllers)
-            if (ref) scene_.Invoke(*ref.Get(), [&] { l->SetLayoutVertical(); });
+        for (auto& entry : controllers)
+            if (LayoutSelfController* l = entry.second; entry.first)
+                scene_.Invoke(*entry.first.Get(), [&] { l->SetLayoutHorizontal(); });
+        for (auto& entry : controllers)
+            if (LayoutSelfController* l = entry.second; entry.first)
+                scene_.Invoke(*entry.first.Get(), [&] { l->SetLayoutVertical(); });
     }
 }
 

@@ -18,6 +18,8 @@
 
 namespace Dravik {
 
+class RectTransform;
+
 class Graphic;
 class Canvas;
 
@@ -49,6 +51,7 @@ public:
 private:
     void Send(SceneObject* target, uint32_t kind, const PointerEventData& data);
     Scene& scene_;
+    std::vector<RectTransform*> rects_; // SyncTransforms' list, reused each frame
     ScreenToWorld screenToWorld_;
     Ref<SceneObject> pressTarget_, clickTarget_, dragTarget_;
     bool tracking_ = false, dragging_ = false;

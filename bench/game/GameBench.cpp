@@ -1,0 +1,436 @@
+// The whole game, measured. Prints one `name value unit` line per figure:
+//   frame_cost_ratio_vs_raw_bullet  a headless frame of the largest level (logic and the
+//                                   50 Hz physics, the seeded finger playing) against raw
+//                                   Bullet stepping a copy of the same bodies, same run
+//   allocations_per_frame           heap allocations in a steady frame, the worst of
+//                                   carrying, aiming (dots shown) and flying
+//   draw_calls_per_frame            the largest level drawn by the GL renderer
+//   restart_cost_frames             LayerDefault::Restart() in frames of play
+//   first_frame_seconds_headless    `dravik --headless --frames 1`, start to exit
+//   peak_rss_headless_mb            `dravik --headless --frames 600` on the largest level
+// DRAVIK_BENCH_ALLOC_TRACE=N prints the call stacks of the first N allocations made in
+// steady frames (pipe through c++filt).
+#include <btBulletDynamicsCommon.h>
+
+#include <GLES3/gl3.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/Game.h"
+#include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
+#include "passing/MonoPlayerController.h"
+#include "platform/core/Input.h"
+#include "platform/core/Time.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/detail/WorldImpl.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "tests/harness/ScriptedFinger.h"
+
+extern char** environ;
+
+// ---------------------------------------------------------------- allocation count
+
+static long long g_allocations = 0;
+static bool g_tracing = false;
+static int g_traceLeft = 0;
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (g_tracing && g_traceLeft > 0) {
+        --g_traceLeft;
+        g_tracing = false;
+        void* frames[24];
+        int k = backtrace(frames, 24);
+        std::fprintf(stderr, "---- allocation of %zu bytes\n", n);
+        backtrace_symbols_fd(frames, k, 2);
+        g_tracing = true;
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace Dravik;
+using namespace Dravik::Source;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+void Print(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
+
+fs::path TempSaveDir(const std::string& tag) {
+    fs::path d = fs::temp_directory_path() / ("dravik_bench_" + tag + "_" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+std::unique_ptr<App::Game> MakeGame(int level, const fs::path& saveDir, std::unique_ptr<Renderer> renderer = nullptr) {
+    App::Options o;
+    o.headless = true;
+    o.dataDir = DRAVIK_BENCH_DATA_DIR;
+    o.saveDir = saveDir.string();
+    o.level = level;
+    Input::Reset();
+    Input::SetScreenSize(1080, 1920);
+    auto game = std::make_unique<App::Game>(o);
+    if (renderer) game->UseRenderer(std::move(renderer));
+    std::string error;
+    if (!game->Start(error)) {
+        std::fprintf(stderr, "bench_game: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return game;
+}
+
+bool LevelOver() {
+    const MonoUI::State s = MonoUI::Default->CurState();
+    return s == MonoUI::State::Win || s == MonoUI::State::Failed;
+}
+
+// The same level again, as the Retry button does.
+void PlayAgain(int level) {
+    LayerDefault::Default->playerWon = false;
+    LayerDefault::Default->curLevelIndex = level;
+    LayerDefault::Default->Restart();
+}
+
+// ---------------------------------------------------------------- raw Bullet
+
+// A copy of the game's Bullet world made of plain Bullet objects sharing its shapes and
+// its pair filter (so exactly the same pairs meet): what stepping those bodies costs
+// with no engine around them. Rebuilt from the game world before each measured stretch.
+struct RawMirror {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<btTransform> poses;
+    long long touching = 0;
+
+    void Build(physics_detail::WorldImpl& game) {
+        if (world)
+            for (auto& o : objects) world->removeCollisionObject(o.get());
+        objects.clear();
+        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+        world->setGravity(game.world->getGravity());
+        world->setForceUpdateAllAabbs(false);
+        world->getPairCache()->setOverlapFilterCallback(game.filter.get());
+        btCollisionObjectArray& all = game.world->getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            btCollisionObject* src = all[i];
+            const short group = src->getBroadphaseHandle()->m_collisionFilterGroup;
+            const short mask = src->getBroadphaseHandle()->m_collisionFilterMask;
+            if (btRigidBody* rb = btRigidBody::upcast(src)) {
+                const btScalar mass = rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0;
+                btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, rb->getCollisionShape(), rb->getLocalInertia());
+                auto b = std::make_unique<btRigidBody>(info);
+                Copy(*src, *b);
+                b->setLinearVelocity(rb->getLinearVelocity());
+                b->setAngularVelocity(rb->getAngularVelocity());
+                b->setDamping(rb->getLinearDamping(), rb->getAngularDamping());
+                b->setLinearFactor(rb->getLinearFactor());
+                b->setAngularFactor(rb->getAngularFactor());
+                world->addRigidBody(b.get(), group, mask);
+                b->setGravity(rb->getGravity());
+                objects.push_back(std::move(b));
+            } else {
+                auto o = std::make_unique<btCollisionObject>();
+                o->setCollisionShape(src->getCollisionShape());
+                Copy(*src, *o);
+                world->addCollisionObject(o.get(), group, mask);
+                objects.push_back(std::move(o));
+            }
+        }
+        poses.resize(objects.size());
+    }
+    static void Copy(const btCollisionObject& from, btCollisionObject& to) {
+        to.setWorldTransform(from.getWorldTransform());
+        to.setInterpolationWorldTransform(from.getInterpolationWorldTransform());
+        to.setCollisionFlags(from.getCollisionFlags());
+        to.setFriction(from.getFriction());
+        to.setRestitution(from.getRestitution());
+        to.setUserPointer(from.getUserPointer());
+        to.setUserIndex(from.getUserIndex());
+        to.setUserIndex2(from.getUserIndex2());
+        to.forceActivationState(from.getActivationState());
+    }
+    // One step and what any game reads after it: the poses and the touching points.
+    void Step(float dt) {
+        world->stepSimulation(dt, 0, dt);
+        for (size_t i = 0; i < objects.size(); ++i) poses[i] = objects[i]->getWorldTransform();
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            for (int j = 0; j < m->getNumContacts(); ++j) touching += m->getContactPoint(j).getDistance() <= 0.01f;
+        }
+    }
+};
+
+// ---------------------------------------------------------------- child processes
+
+struct ChildRun {
+    double seconds = 0;
+    double peakRssMb = 0;
+    int status = -1;
+};
+
+ChildRun RunGame(std::vector<std::string> args) {
+    args.insert(args.begin(), DRAVIK_BENCH_GAME_EXE);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ChildRun run;
+    pid_t pid = -1;
+    auto start = Clock::now();
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return run;
+    rusage usage{};
+    wait4(pid, &run.status, 0, &usage);
+    run.seconds = Since(start);
+    run.peakRssMb = usage.ru_maxrss / 1024.0;
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// ---------------------------------------------------------------- measurements
+
+// The level with the most physics bodies.
+int LargestLevel(int& bodies) {
+    int best = 0;
+    bodies = -1;
+    fs::path dir = TempSaveDir("levels");
+    auto probe = MakeGame(0, dir);
+    const int count = static_cast<int>(LayerDefault::Default->levels.size());
+    probe.reset();
+    for (int i = 0; i < count; ++i) {
+        auto game = MakeGame(i, dir);
+        for (int f = 0; f < 5; ++f) game->RunFrame(kFrame, {}); // past the first physics step
+        const int n = static_cast<int>(PhysicsWorld::Of(game->GetScene()).BodyCount());
+        if (n > bodies) {
+            bodies = n;
+            best = i;
+        }
+    }
+    fs::remove_all(dir);
+    return best;
+}
+
+struct PlayFigures {
+    double frameSeconds = 0, rawStepSeconds = 0, ratio = 0;
+    double restartSeconds = 0;
+    double allocCarrying = -1, allocAiming = -1, allocFlying = -1;
+    long long framesCarrying = 0, framesAiming = 0, framesFlying = 0;
+    long long gameSteps = 0;
+};
+
+enum class Situation { Other, Carrying, Aiming, Flying };
+
+Situation Now(const PointerFrame& finger) {
+    if (!LayerDefault::Default->Playing()) return Situation::Other;
+    if (MonoPlayerController::pointingBall) return Situation::Aiming;
+    if (MonoPlayerController::ballMoving) return Situation::Flying;
+    if (finger.held) return Situation::Carrying;
+    return Situation::Other;
+}
+
+PlayFigures MeasurePlay(int level) {
+    PlayFigures out;
+    fs::path dir = TempSaveDir("play");
+    auto game = MakeGame(level, dir);
+    Testing::ScriptedFinger finger(11);
+    physics_detail::WorldImpl& impl = PhysicsWorld::Of(game->GetScene()).Impl();
+    RawMirror raw;
+
+    // Warm up: a few levels' worth of play so every pool and cache is at its size.
+    for (int f = 0; f < 1200; ++f) {
+        if (LevelOver()) PlayAgain(level);
+        game->RunFrame(kFrame, finger.Next(*game));
+    }
+
+    // Stretches of 30 frames of play, each followed by raw Bullet stepping a copy of
+    // the bodies as they are then, as many steps as the game took.
+    const char* trace = std::getenv("DRAVIK_BENCH_ALLOC_TRACE");
+    g_traceLeft = trace ? std::atoi(trace) : 0;
+    double gameTotal = 0, rawTotal = 0;
+    long long rawSteps = 0;
+    long long allocs[4] = {0, 0, 0, 0}, frames[4] = {0, 0, 0, 0};
+    Situation previous = Situation::Other;
+    constexpr int kStretches = 200, kStretch = 30;
+    for (int s = 0; s < kStretches; ++s) {
+        if (LevelOver()) PlayAgain(level);
+        const uint64_t stepsBefore = Time().physicsStepCount;
+        double stretch = 0;
+        for (int f = 0; f < kStretch && !LevelOver(); ++f) {
+            const PointerFrame p = finger.Next(*game);
+            const Situation before = Now(p);
+            const long long a0 = g_allocations;
+            const bool steady = before != Situation::Other && before == previous;
+            g_tracing = steady;
+            auto t0 = Clock::now();
+            game->RunFrame(kFrame, p);
+            stretch += Since(t0);
+            g_tracing = false;
+            // Steady: the same situation in the frame before, this one and the next.
+            if (steady && Now(p) == before) {
+                allocs[static_cast<int>(before)] += g_allocations - a0;
+                ++frames[static_cast<int>(before)];
+            }
+            previous = before;
+        }
+        const int steps = static_cast<int>(Time().physicsStepCount - stepsBefore);
+        gameTotal += stretch;
+        out.gameSteps += steps;
+        raw.Build(impl);
+        raw.Step(Time().fixedDeltaTime); // the copy's first step builds its pairs: not counted
+        auto t0 = Clock::now();
+        for (int i = 0; i < steps; ++i) raw.Step(Time().fixedDeltaTime);
+        rawTotal += Since(t0);
+        rawSteps += steps;
+    }
+    out.ratio = gameTotal / rawTotal;
+    long long playedFrames = 0;
+    for (long long f : frames) playedFrames += f;
+    out.frameSeconds = gameTotal / (kStretches * kStretch);
+    out.rawStepSeconds = rawTotal / std::max<long long>(rawSteps, 1);
+    auto per = [&](Situation s) {
+        const int i = static_cast<int>(s);
+        return frames[i] ? static_cast<double>(allocs[i]) / frames[i] : -1.0;
+    };
+    out.allocCarrying = per(Situation::Carrying);
+    out.allocAiming = per(Situation::Aiming);
+    out.allocFlying = per(Situation::Flying);
+    out.framesCarrying = frames[1];
+    out.framesAiming = frames[2];
+    out.framesFlying = frames[3];
+
+    // Restart: the best of 20, after a frame of play each time.
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        game->RunFrame(kFrame, {});
+        auto t0 = Clock::now();
+        PlayAgain(level);
+        best = std::min(best, Since(t0));
+    }
+    out.restartSeconds = best;
+    game.reset();
+    fs::remove_all(dir);
+    return out;
+}
+
+// Draw calls of the largest level through the GL renderer, the most in any of 300
+// frames of play (-1 when no GL context can be had).
+int MeasureDrawCalls(int level, double& mean) {
+    if (!Window::DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Window window;
+    WindowDesc desc;
+    desc.vsync = false;
+    desc.width = 540;
+    desc.height = 960;
+    std::string error;
+    if (!window.Open(desc, error)) {
+        std::fprintf(stderr, "bench_game: no GL window: %s\n", error.c_str());
+        return -1;
+    }
+    std::unique_ptr<Renderer> gl = Renderer::CreateGL(error);
+    if (!gl) {
+        std::fprintf(stderr, "bench_game: %s\n", error.c_str());
+        return -1;
+    }
+    int w = 0, h = 0;
+    window.DrawableSize(w, h);
+    gl->SetViewport(w, h);
+    fs::path dir = TempSaveDir("draw");
+    auto game = MakeGame(level, dir, std::move(gl));
+    Input::SetScreenSize(w, h);
+    Testing::ScriptedFinger finger(5);
+    int most = 0;
+    long long sum = 0;
+    constexpr int kFrames = 300;
+    for (int f = 0; f < kFrames; ++f) {
+        if (LevelOver()) PlayAgain(level);
+        game->RunFrame(kFrame, finger.Next(*game));
+        const int calls = game->GetRenderer().LastStats().drawCalls;
+        most = std::max(most, calls);
+        sum += calls;
+    }
+    mean = static_cast<double>(sum) / kFrames;
+    game.reset();
+    fs::remove_all(dir);
+    return most;
+}
+
+} // namespace
+
+int main() {
+    int bodies = 0;
+    const int level = LargestLevel(bodies);
+    std::printf("largest_level %d index\n", level);
+    std::printf("largest_level_bodies %d count\n", bodies);
+
+    // Start-up and memory of the real program.
+    fs::path dir = TempSaveDir("exe");
+    const std::string save = "--save-dir=" + dir.string();
+    double first = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        ChildRun r = RunGame({"--headless", "--frames", "1", "--save-dir", dir.string(), "--level", std::to_string(level)});
+        if (r.status != 0) {
+            std::fprintf(stderr, "bench_game: dravik --headless --frames 1 failed (status %d)\n", r.status);
+            return 1;
+        }
+        first = std::min(first, r.seconds);
+    }
+    ChildRun longRun = RunGame({"--headless", "--frames", "600", "--save-dir", dir.string(), "--level", std::to_string(level)});
+    fs::remove_all(dir);
+
+    PlayFigures play = MeasurePlay(level);
+    double meanCalls = 0;
+    const int drawCalls = MeasureDrawCalls(level, meanCalls);
+
+    const double worstAlloc = std::max({play.allocCarrying, play.allocAiming, play.allocFlying});
+    Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
+    Print("frame_cost_headless_us", play.frameSeconds * 1e6, "us");
+    Print("raw_bullet_step_us", play.rawStepSeconds * 1e6, "us");
+    Print("allocations_per_frame", worstAlloc, "allocations");
+    Print("allocations_per_frame_carrying", play.allocCarrying, "allocations");
+    Print("allocations_per_frame_aiming", play.allocAiming, "allocations");
+    Print("allocations_per_frame_flying", play.allocFlying, "allocations");
+    std::printf("steady_frames_measured %lld/%lld/%lld carrying/aiming/flying\n", play.framesCarrying,
+                play.framesAiming, play.framesFlying);
+    Print("draw_calls_per_frame", drawCalls, "calls");
+    Print("draw_calls_per_frame_mean", meanCalls, "calls");
+    Print("restart_cost_frames", play.restartSeconds / play.frameSeconds, "frames");
+    Print("restart_cost_ms", play.restartSeconds * 1e3, "ms");
+    Print("first_frame_seconds_headless", first, "s");
+    Print("peak_rss_headless_mb", longRun.peakRssMb, "MB");
+    return 0;
+}
