@@ -138,7 +138,7 @@ def scene():
         label("Title", "Dravik", 190, (0, 420), (1000, 260), ACCENT, "game_title"),
         label("Subtitle", "Pass. Bend. Score.", 64, (0, 250), (1000, 120), INK, "subtitle", font=FONT_REGULAR),
         button("Start Button", "Start", "start", (0, -420), GOOD),
-        label("Hint", "Hold and drag to run", 52, (0, -640), (1000, 100), "#FFFFFFCC", "hint_hold_drag",
+        label("Hint", "Hold and drag to run", 46, (0, -650), (1000, 150), "#FFFFFFCC", "hint_hold_drag",
               font=FONT_REGULAR),
     ], hide_on_start=False,
         extra_components=[{"type": "MonoPanelStartMenu", "panel": "UI/Main Menu",
