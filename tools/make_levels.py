@@ -112,7 +112,7 @@ def player(index, x, z, first=False, yaw=0):
                 {"name": "Arrow Head", "position": vec(0, 0.03, 1.7), "rotation": vec(0, 45, 0),
                  "scale": vec(0.36, 0.02, 0.36), "components": [mesh("Box", "#FFEB3B", lit=False)]}]},
             {"name": "Passing Zone", "position": vec(0, 0.02, 0), "scale": vec(5, 0.01, 5),
-             "components": [mesh("Cylinder", "#FFFFFF40", lit=False, transparent=True)]},
+             "components": [mesh("Cylinder", "#FFE25A48", lit=False, transparent=True)]},
             {"name": "Dot", "scale": vec(0.25, 0.25, 0.25),
              "components": [mesh("Sphere", "#FFFFFF", lit=False, sortingOrder=1)]},
         ],

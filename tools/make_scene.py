@@ -98,7 +98,7 @@ def scene():
          "particlesOnCharged": "Ball/Charged", "particlesOnChargedTransit": "Ball/Charged Transit",
          "particlesOnHit": "Ball/Hit"}],
         "children": [
-            {"name": "Ball Mesh", "scale": [0.44, 0.44, 0.44],
+            {"name": "Ball Mesh", "scale": [0.5, 0.5, 0.5],
              "components": [{"type": "MeshRenderer", "mesh": "Sphere", "color": "#FAFAFA", "blobShadow": True}]},
             particles("Epic Hit", "#FFF59DFF", playOnEnable=False, looping=True, emissionRate=60,
                       lifetime=[0.2, 0.45], startSpeed=[0.5, 2], startSize=[0.15, 0.35]),

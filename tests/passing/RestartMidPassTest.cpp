@@ -20,6 +20,8 @@ TEST(RestartMidPass, TheNextLevelsPlayerRunsAgain) {
     h.Frame();
     h.MoveTo({540, 860});
     ASSERT_TRUE(h.RunUntil([] { return MonoPlayerController::pointingBall; }, 600));
+    // The first level's tutorial pauses the first aim; a release is seen only after it.
+    h.RunUntil([] { return !LayerDefault::Default->Pause(); }, 400);
     h.Release();
     h.Frame();
     ASSERT_TRUE(MonoPlayerController::ballMoving) << "the pass is in the air";
