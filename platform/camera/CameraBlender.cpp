@@ -41,10 +41,11 @@ void CameraBlender::Apply(const CameraState& s) {
 }
 
 void CameraBlender::Blend(float dt) {
-    std::vector<VirtualCamera*> active;
-    for (VirtualCamera* v : GetScene().FindAll<VirtualCamera>())
-        if (v->IsActiveAndEnabled()) active.push_back(v);
-    VirtualCamera* next = PickLive(active);
+    GetScene().FindAll(cameras_);
+    active_.clear();
+    for (VirtualCamera* v : cameras_)
+        if (v->IsActiveAndEnabled()) active_.push_back(v);
+    VirtualCamera* next = PickLive(active_);
     if (!next) {
         live_ = nullptr;
         blending_ = false;
@@ -89,9 +90,11 @@ CameraBlendStage::CameraBlendStage(Scene& scene) : scene_(scene) {
 CameraBlendStage::~CameraBlendStage() { scene_.RemoveSystem(this); }
 
 void CameraBlendStage::RunStage(SystemStage, float dt) {
-    for (VirtualCamera* v : scene_.FindAll<VirtualCamera>())
+    scene_.FindAll(cameras_);
+    for (VirtualCamera* v : cameras_)
         if (v->IsActiveAndEnabled()) scene_.Invoke(*v, [&] { v->UpdatePlacement(dt); });
-    for (CameraBlender* b : scene_.FindAll<CameraBlender>())
+    scene_.FindAll(blenders_);
+    for (CameraBlender* b : blenders_)
         if (b->IsActiveAndEnabled()) scene_.Invoke(*b, [&] { b->Blend(dt); });
 }
 

@@ -34,6 +34,7 @@ private:
     void Apply(const CameraState& s);
 
     Ref<VirtualCamera> live_;
+    std::vector<VirtualCamera*> cameras_, active_; // reused each frame
     bool blending_ = false;
     float elapsed_ = 0;
     CameraState from_;
@@ -50,6 +51,8 @@ public:
 
 private:
     Scene& scene_;
+    std::vector<VirtualCamera*> cameras_; // reused each frame
+    std::vector<CameraBlender*> blenders_;
 };
 
 // Ease-in-out used by blends: 0 -> 0, 0.5 -> 0.5, 1 -> 1, flat at both ends.

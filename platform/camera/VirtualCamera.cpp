@@ -83,10 +83,9 @@ CameraState VirtualCamera::State() const {
     CameraState s;
     s.rotation = t.Rotation();
     s.position = t.Position();
-    std::vector<CameraOffset*> offsets;
-    Object().GetComponents(offsets);
-    for (CameraOffset* o : offsets)
-        if (o->Enabled()) s.position += s.rotation * o->offset;
+    Object().ForEachComponent<CameraOffset>([&](const CameraOffset& o) {
+        if (o.Enabled()) s.position += s.rotation * o.offset;
+    });
     s.fieldOfView = lens.fieldOfView;
     s.orthographicSize = lens.orthographicSize;
     return s;

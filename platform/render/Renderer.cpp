@@ -138,10 +138,14 @@ void Renderer::Attach(Scene& scene) {
     Detach();
     scene_ = &scene;
     scene.AddSystem(SystemStage::Draw, this, 1000);
+    SetAttached(scene, this, null_);
 }
 
 void Renderer::Detach() {
-    if (scene_) scene_->RemoveSystem(this);
+    if (scene_) {
+        scene_->RemoveSystem(this);
+        if (AttachedTo(*scene_) == this) SetAttached(*scene_, nullptr, false);
+    }
     scene_ = nullptr;
 }
 

@@ -75,6 +75,9 @@ public:
     void SetClearOnly(bool clearOnly) { clearOnly_ = clearOnly; }
 
     bool IsNull() const { return null_; }
+    // Whether the 2D overlay of `scene` is drawn: false only while a null renderer is
+    // attached to it (headless), so the interface need not build one. True with no renderer.
+    static bool DrawsOverlay(const Scene& scene);
     const RenderStats& LastStats() const { return stats_; }
     // The frame drawn last, RGBA8 rows bottom-up. False for the null renderer.
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
@@ -82,6 +85,8 @@ public:
     void RunStage(SystemStage stage, float dt) override;
 
 protected:
+    static const void* AttachedTo(const Scene& scene);
+    static void SetAttached(Scene& scene, const void* renderer, bool isNull);
     explicit Renderer(bool isNull) : null_(isNull) {}
     virtual void DrawFrame(Scene& scene) = 0;
 

@@ -198,9 +198,25 @@ void Scene::SetComponentEnabled(Component& c, bool enabled) {
 }
 
 void Scene::OnActiveChanged(SceneObject& object, bool activeNow) {
-    // Collect the subtree first: hooks may change the tree while we walk it.
+    // Collect the subtree first: hooks may change the tree while we walk it. The lists are
+    // kept for reuse (objects switched on and off every step must not allocate); a hook
+    // that switches another object meanwhile takes another spare list.
     std::vector<Component*> affected;
-    std::vector<SceneObject*> stack{&object};
+    if (!spareAffected_.empty()) {
+        affected.swap(spareAffected_.back());
+        spareAffected_.pop_back();
+    }
+    struct GiveBack {
+        std::vector<std::vector<Component*>>& spares;
+        std::vector<Component*>& list;
+        ~GiveBack() {
+            list.clear();
+            spares.push_back(std::move(list));
+        }
+    } giveBack{spareAffected_, affected};
+    std::vector<SceneObject*>& stack = activeWalk_; // not used again until the walk is over
+    stack.clear();
+    stack.push_back(&object);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();

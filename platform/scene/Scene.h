@@ -196,6 +196,8 @@ private:
     bool anyPendingDestroy_ = false;
     std::vector<SceneObject*> pendingDestroyObjects_;
     std::vector<Component*> pendingDestroyComponents_;
+    std::vector<std::vector<Component*>> spareAffected_; // OnActiveChanged's lists, for reuse
+    std::vector<SceneObject*> activeWalk_;
 
     std::vector<RoutineSlot> routines_;
     std::vector<RunningRoutine> running_; // routines resumed and not yet suspended, innermost last

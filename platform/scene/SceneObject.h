@@ -57,6 +57,12 @@ public:
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
     }
+    // Calls fn(T&) for each component of type T here, as GetComponents would list them.
+    template <class T, class Fn>
+    void ForEachComponent(Fn&& fn) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) fn(*t);
+    }
     // Searches this object, then its ancestors.
     template <class T>
     T* GetComponentInParent() const {

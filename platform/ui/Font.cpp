@@ -23,6 +23,12 @@ constexpr int kAtlasSize = 1024;
 
 std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;
+    DecodeUtf8(s, out);
+    return out;
+}
+
+void DecodeUtf8(std::string_view s, std::u32string& out) {
+    out.clear();
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -41,7 +47,6 @@ std::u32string DecodeUtf8(std::string_view s) {
         out.push_back(ok ? cp : 0xFFFD);
         i += ok ? len : 1;
     }
-    return out;
 }
 
 std::shared_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, const std::string& name, std::string& error) {
@@ -99,6 +104,13 @@ bool Font::HasGlyph(char32_t cp) const { return stbtt_FindGlyphIndex(&info_->fon
 
 TextLayout Font::Layout(std::u32string_view text, float size, float maxWidth, float lineSpacing) const {
     TextLayout out;
+    Layout(text, size, maxWidth, lineSpacing, out);
+    return out;
+}
+
+void Font::Layout(std::u32string_view text, float size, float maxWidth, float lineSpacing, TextLayout& out) const {
+    out.lines.clear();
+    out.width = 0;
     out.lineHeight = LineHeight(size) * lineSpacing;
     size_t begin = 0;
     auto widthOf = [&](size_t b, size_t e) {
@@ -138,7 +150,6 @@ TextLayout Font::Layout(std::u32string_view text, float size, float maxWidth, fl
     push(begin, text.size());
     for (const TextLine& l : out.lines) out.width = std::max(out.width, l.width);
     out.height = out.lines.size() * out.lineHeight;
-    return out;
 }
 
 const Font::Glyph& Font::Bake(char32_t cp, int pixelSize) {

@@ -18,6 +18,7 @@ namespace Dravik {
 
 // UTF-8 to code points; a malformed byte becomes U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
+void DecodeUtf8(std::string_view text, std::u32string& out); // into `out` (cleared first)
 
 struct TextLine {
     size_t begin = 0, end = 0; // code point range, without the line break or trailing spaces
@@ -48,6 +49,8 @@ public:
     // Lines of `text` at `size`; maxWidth > 0 wraps at spaces (and inside a word longer
     // than a line); "\n" always breaks.
     TextLayout Layout(std::u32string_view text, float size, float maxWidth, float lineSpacing = 1) const;
+    // The same into `out`, reusing its storage.
+    void Layout(std::u32string_view text, float size, float maxWidth, float lineSpacing, TextLayout& out) const;
 
     struct Glyph {
         int x = 0, y = 0, w = 0, h = 0; // in the atlas

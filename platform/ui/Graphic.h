@@ -32,8 +32,8 @@ public:
 protected:
     // colour x tint x group alpha as 0xRRGGBBAA.
     uint32_t VertexColor(const GraphicContext& ctx) const;
-    // Transforms polygons from own space to screen and appends them.
-    void Emit(OverlayBuilder& out, const GraphicContext& ctx, const OverlayImage* image, std::vector<UiPolygon> polys) const;
+    // Transforms polygons from own space to screen (in place) and appends them.
+    void Emit(OverlayBuilder& out, const GraphicContext& ctx, const OverlayImage* image, PolygonList& polys) const;
 
 private:
     Color tint_ = Color::White();

@@ -18,8 +18,7 @@ uint32_t Graphic::VertexColor(const GraphicContext& ctx) const {
     return c.ToRGBA8();
 }
 
-void Graphic::Emit(OverlayBuilder& out, const GraphicContext& ctx, const OverlayImage* image,
-                   std::vector<UiPolygon> polys) const {
+void Graphic::Emit(OverlayBuilder& out, const GraphicContext& ctx, const OverlayImage* image, PolygonList& polys) const {
     uint32_t rgba = VertexColor(ctx);
     for (UiPolygon& p : polys) {
         for (UiVertex& v : p) v.pos = ctx.toScreen.Apply(v.pos);
@@ -27,33 +26,33 @@ void Graphic::Emit(OverlayBuilder& out, const GraphicContext& ctx, const Overlay
     }
 }
 
-namespace {
-UiPolygon Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
-    // uv (0,0) is the top-left of an image; y grows upward on screen.
-    return {{{x0, y0}, {u0, v1}}, {{x1, y0}, {u1, v1}}, {{x1, y1}, {u1, v0}}, {{x0, y1}, {u0, v0}}};
-}
-} // namespace
-
-std::vector<UiPolygon> Image::ApplyFill(std::vector<UiPolygon> polys, const Dravik::Rect& r, ImageFill fill,
-                                        float amount, int origin, bool clockwise) {
+void Image::ApplyFill(PolygonList& polys, const Dravik::Rect& r, ImageFill fill, float amount, int origin,
+                      bool clockwise) {
     amount = Clamp01(amount);
-    if (fill == ImageFill::None || amount >= 1) return polys;
-    if (amount <= 0) return {};
-    std::vector<UiPolygon> out;
+    if (fill == ImageFill::None || amount >= 1) return;
+    if (amount <= 0) {
+        polys.Clear();
+        return;
+    }
     auto keep = [&](Vec2 n, float k) {
-        for (auto& p : polys) p = ClipPolygon(p, n, k);
+        for (UiPolygon& p : polys) {
+            ClipPolygon(p, n, k, polys.Scratch());
+            p.swap(polys.Scratch());
+        }
     };
     if (fill == ImageFill::Horizontal) {
         float edge = origin == 1 ? r.x + r.width * (1 - amount) : r.x + r.width * amount;
         origin == 1 ? keep({1, 0}, -edge) : keep({-1, 0}, edge);
-        return polys;
+        return;
     }
     if (fill == ImageFill::Vertical) {
         float edge = origin == 1 ? r.y + r.height * (1 - amount) : r.y + r.height * amount;
         origin == 1 ? keep({0, 1}, -edge) : keep({0, -1}, edge);
-        return polys;
+        return;
     }
-    // Radial: the swept wedge in pieces of at most 90 degrees, each convex.
+    // Radial: the swept wedge in pieces of at most 90 degrees, each convex. The pieces go
+    // after the source polygons, which are dropped at the end.
+    const size_t sources = polys.size();
     Vec2 c = r.Center();
     float sweep = 360 * amount;
     float dirSign = clockwise ? -1.0f : 1.0f;
@@ -63,31 +62,42 @@ std::vector<UiPolygon> Image::ApplyFill(std::vector<UiPolygon> polys, const Drav
         Vec2 dLo{std::cos(lo), std::sin(lo)}, dHi{std::cos(hi), std::sin(hi)};
         // Counter-clockwise of dLo: cross(dLo, p - c) >= 0; clockwise of dHi: cross(p - c, dHi) >= 0.
         Vec2 nLo{-dLo.y, dLo.x}, nHi{dHi.y, -dHi.x};
-        for (const UiPolygon& p : polys) {
-            UiPolygon q = ClipPolygon(p, nLo, -Vec2::Dot(nLo, c));
-            q = ClipPolygon(q, nHi, -Vec2::Dot(nHi, c));
-            if (q.size() >= 3) out.push_back(std::move(q));
+        for (size_t i = 0; i < sources; ++i) {
+            polys.Add();
+            UiPolygon& q = polys[polys.size() - 1];
+            ClipPolygon(polys[i], nLo, -Vec2::Dot(nLo, c), q);
+            ClipPolygon(q, nHi, -Vec2::Dot(nHi, c), polys.Scratch());
+            q.swap(polys.Scratch());
+            if (q.size() < 3) polys.RemoveLast();
         }
     }
-    return out;
+    polys.DropFront(sources);
+}
+
+std::vector<UiPolygon> Image::ApplyFill(std::vector<UiPolygon> polys, const Dravik::Rect& r, ImageFill fill,
+                                        float amount, int origin, bool clockwise) {
+    PolygonList list;
+    for (const UiPolygon& p : polys) list.Add() = p;
+    ApplyFill(list, r, fill, amount, origin, clockwise);
+    return {list.begin(), list.end()};
 }
 
 void Image::Populate(OverlayBuilder& out, const GraphicContext& ctx) {
     const Dravik::Rect& r = ctx.rect;
     if (r.width <= 0 || r.height <= 0) return;
-    std::vector<UiPolygon> polys;
+    PolygonList& polys = out.Polygons();
     const OverlayImage* image = nullptr;
     float ppu = std::max(ctx.pixelsPerUnit, 1e-6f);
     if (!texture.Empty()) {
         image = &texture.Get()->image;
-        polys.push_back(Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1));
+        polys.AddQuad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1);
     } else if (shape == ImageShape::Circle || shape == ImageShape::Ring) {
         int radius = std::max(1, static_cast<int>(std::lround(std::max(r.width, r.height) * ppu / 2)));
         int thick = static_cast<int>(std::lround(ringThickness * ppu));
         image = shape == ImageShape::Circle ? &Sprites::Circle(radius) : &Sprites::Ring(radius, thick);
         // The sprite has a one-pixel clear border: stretch its disc over the rectangle.
         float pad = 1.0f / image->width;
-        polys.push_back(Quad(r.x, r.y, r.x + r.width, r.y + r.height, pad, pad, 1 - pad, 1 - pad));
+        polys.AddQuad(r.x, r.y, r.x + r.width, r.y + r.height, pad, pad, 1 - pad, 1 - pad);
     } else if (shape == ImageShape::RoundedRect && cornerRadius > 0) {
         float rad = std::min({cornerRadius, r.width / 2, r.height / 2});
         int px = std::max(1, static_cast<int>(std::lround(rad * ppu)));
@@ -100,11 +110,12 @@ void Image::Populate(OverlayBuilder& out, const GraphicContext& ctx) {
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
-                    polys.push_back(Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j]));
+                    polys.AddQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j]);
     } else {
-        polys.push_back(Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1));
+        polys.AddQuad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1);
     }
-    Emit(out, ctx, image, ApplyFill(std::move(polys), r, fill, fillAmount, fillOrigin, fillClockwise));
+    ApplyFill(polys, r, fill, fillAmount, fillOrigin, fillClockwise);
+    Emit(out, ctx, image, polys);
 }
 
 } // namespace Dravik

@@ -34,7 +34,10 @@ public:
 
     void Populate(OverlayBuilder& out, const GraphicContext& ctx) override;
 
-    // The polygons (own space, with uv) that a fill keeps of `polys`; exposed for tests.
+    // The polygons (own space, with uv) that a fill keeps of `polys`, in place.
+    static void ApplyFill(PolygonList& polys, const Dravik::Rect& r, ImageFill fill, float amount, int origin,
+                          bool clockwise);
+    // The same on a copy (tests).
     static std::vector<UiPolygon> ApplyFill(std::vector<UiPolygon> polys, const Dravik::Rect& r, ImageFill fill,
                                             float amount, int origin, bool clockwise);
 };

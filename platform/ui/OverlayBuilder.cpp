@@ -9,6 +9,12 @@ int NewOverlayImageId() {
 
 UiPolygon ClipPolygon(const UiPolygon& poly, Vec2 normal, float offset) {
     UiPolygon out;
+    ClipPolygon(poly, normal, offset, out);
+    return out;
+}
+
+void ClipPolygon(const UiPolygon& poly, Vec2 normal, float offset, UiPolygon& out) {
+    out.clear();
     size_t n = poly.size();
     for (size_t i = 0; i < n; ++i) {
         const UiVertex& a = poly[i];
@@ -20,7 +26,6 @@ UiPolygon ClipPolygon(const UiPolygon& poly, Vec2 normal, float offset) {
             out.push_back({a.pos + (b.pos - a.pos) * t, a.uv + (b.uv - a.uv) * t});
         }
     }
-    return out;
 }
 
 void OverlayBuilder::Polygon(const OverlayImage* image, const UiPolygon& poly, uint32_t rgba) {

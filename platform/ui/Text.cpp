@@ -15,7 +15,8 @@ void Text::Describe(Fields<Text>& f) {
 
 std::shared_ptr<Font> Text::ResolvedFont() const {
     try {
-        return font.Empty() ? AssetCache<Font>::Get(kDefaultFont) : font.Get();
+        static const std::string defaultFont(kDefaultFont); // made once, not on every call
+        return font.Empty() ? AssetCache<Font>::Get(defaultFont) : font.Get();
     } catch (const std::exception& e) {
         if (!reported_) Log::Error(Object().Name() + ": " + e.what());
         reported_ = true;
@@ -35,9 +36,17 @@ void Text::Populate(OverlayBuilder& out, const GraphicContext& ctx) {
     if (text.empty() || fontSize <= 0) return;
     auto f = ResolvedFont();
     if (!f) return;
-    std::u32string cps = DecodeUtf8(text);
     const Dravik::Rect& r = ctx.rect;
-    TextLayout layout = f->Layout(cps, fontSize, wrap ? r.width : 0, lineSpacing);
+    const float maxWidth = wrap ? r.width : 0;
+    if (f != laidFont_ || text != laidText_ || fontSize != laidSize_ || maxWidth != laidWidth_ || lineSpacing != laidSpacing_) {
+        DecodeUtf8(text, codepoints_);
+        f->Layout(codepoints_, fontSize, maxWidth, lineSpacing, layout_);
+        laidFont_ = f;
+        laidText_ = text;
+        laidSize_ = fontSize, laidWidth_ = maxWidth, laidSpacing_ = lineSpacing;
+    }
+    const std::u32string& cps = codepoints_;
+    const TextLayout& layout = layout_;
     int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
     float top = row == 0 ? r.y + r.height : row == 1 ? r.y + r.height / 2 + layout.height / 2 : r.y + layout.height;
     // Bake at the size the text has on screen, so glyphs stay sharp at any canvas scale.
@@ -45,7 +54,7 @@ void Text::Populate(OverlayBuilder& out, const GraphicContext& ctx) {
     float k = fontSize / px; // own units per baked pixel
     float ascent = f->Ascent(fontSize);
     float extra = layout.lineHeight - f->LineHeight(fontSize); // line spacing beyond the font's own
-    std::vector<UiPolygon> polys;
+    PolygonList& polys = out.Polygons();
     const OverlayImage& atlas = f->Atlas();
     float iw = 1.0f / atlas.width, ih = 1.0f / atlas.height;
     for (size_t li = 0; li < layout.lines.size(); ++li) {
@@ -58,12 +67,12 @@ void Text::Populate(OverlayBuilder& out, const GraphicContext& ctx) {
                 float x0 = x + g.xoff * k, y1 = baseline - g.yoff * k;
                 float x1 = x0 + g.w * k, y0 = y1 - g.h * k;
                 float u0 = g.x * iw, v0 = g.y * ih, u1 = (g.x + g.w) * iw, v1 = (g.y + g.h) * ih;
-                polys.push_back({{{x0, y0}, {u0, v1}}, {{x1, y0}, {u1, v1}}, {{x1, y1}, {u1, v0}}, {{x0, y1}, {u0, v0}}});
+                polys.AddQuad(x0, y0, x1, y1, u0, v0, u1, v1);
             }
             x += f->Advance(cps[i], fontSize) + (i + 1 < line.end ? f->Kerning(cps[i], cps[i + 1], fontSize) : 0);
         }
     }
-    Emit(out, ctx, &atlas, std::move(polys));
+    Emit(out, ctx, &atlas, polys);
 }
 
 } // namespace Dravik

@@ -44,6 +44,13 @@ public:
 
 private:
     mutable bool reported_ = false;
+    // The last layout drawn and what it was made from: a label that did not change is
+    // not decoded and laid out again each frame.
+    std::shared_ptr<Font> laidFont_;
+    std::string laidText_;
+    float laidSize_ = 0, laidWidth_ = 0, laidSpacing_ = 0;
+    std::u32string codepoints_;
+    TextLayout layout_;
 };
 
 } // namespace Dravik

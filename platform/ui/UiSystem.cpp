@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Input.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
@@ -28,13 +29,22 @@ void UiSystem::RunStage(SystemStage stage, float) {
         DeliverPointer();
         break;
     case SystemStage::Physics:
-        for (RigidBody2D* body : scene_.FindAll<RigidBody2D>())
+        scene_.FindAll(bodies_);
+        for (RigidBody2D* body : bodies_)
             if (body->IsActiveAndEnabled()) body->ApplyPendingMove();
         break;
     case SystemStage::Draw:
         RunLayout();
         SyncTransforms();
-        BuildOverlay(FrameOverlay());
+        if (Renderer::DrawsOverlay(scene_)) {
+            BuildOverlay(FrameOverlay());
+        } else {
+            // Headless: nothing shows the overlay, but a pressed button still looks (and
+            // is scaled) as it would when drawn.
+            FrameOverlay().Clear();
+            DrawList(drawList_);
+            UpdateButtonLooks(drawList_);
+        }
         break;
     default: break;
     }
@@ -47,44 +57,58 @@ void UiSystem::SyncTransforms() {
 
 // ---------------------------------------------------------------- order
 
-namespace {
-struct Layer {
-    int sorting;
-    size_t seq;
-    std::vector<Graphic*> items;
-};
-
-void Walk(Transform& t, size_t layer, std::vector<Layer>& layers, bool isRoot) {
+void UiSystem::Walk(Transform& t, size_t layer, bool isRoot) const {
     SceneObject& o = t.Object();
     if (!o.ActiveSelf()) return;
     if (!isRoot) {
         auto* c = o.GetComponent<Canvas>();
         if (c && c->Enabled() && c->overrideSorting) {
-            layers.push_back({c->sortingOrder, layers.size(), {}});
-            layer = layers.size() - 1;
+            if (layerCount_ == layers_.size()) layers_.emplace_back();
+            layers_[layerCount_].sorting = c->sortingOrder;
+            layers_[layerCount_].items.clear();
+            layer = layerCount_++;
         }
     }
     for (auto& comp : o.Components())
-        if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->Enabled() && !g->Expired()) layers[layer].items.push_back(g);
-    for (Transform* child : t.Children()) Walk(*child, layer, layers, false);
+        if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->Enabled() && !g->Expired()) layers_[layer].items.push_back(g);
+    for (Transform* child : t.Children()) Walk(*child, layer, false);
 }
-} // namespace
 
 std::vector<Graphic*> UiSystem::DrawList() const {
-    std::vector<Layer> layers;
-    for (Canvas* c : scene_.FindAll<Canvas>()) {
-        if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
-        layers.push_back({c->sortingOrder, layers.size(), {}});
-        Walk(c->GetTransform(), layers.size() - 1, layers, true);
-    }
-    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.sorting < b.sorting; });
     std::vector<Graphic*> out;
-    for (auto& l : layers) out.insert(out.end(), l.items.begin(), l.items.end());
+    DrawList(out);
     return out;
 }
 
+void UiSystem::DrawList(std::vector<Graphic*>& out) const {
+    layerCount_ = 0;
+    scene_.FindAll(drawCanvases_);
+    for (Canvas* c : drawCanvases_) {
+        if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
+        if (layerCount_ == layers_.size()) layers_.emplace_back();
+        layers_[layerCount_].sorting = c->sortingOrder;
+        layers_[layerCount_].items.clear();
+        Walk(c->GetTransform(), layerCount_++, true);
+    }
+    // Layers by sorting order, equal ones in the order met (an insertion sort: a few layers,
+    // and std::stable_sort would take a buffer each frame).
+    layerOrder_.clear();
+    for (size_t i = 0; i < layerCount_; ++i) {
+        size_t j = layerOrder_.size();
+        layerOrder_.push_back(i);
+        while (j > 0 && layers_[layerOrder_[j - 1]].sorting > layers_[i].sorting) {
+            layerOrder_[j] = layerOrder_[j - 1];
+            --j;
+        }
+        layerOrder_[j] = i;
+    }
+    out.clear();
+    for (size_t i : layerOrder_) out.insert(out.end(), layers_[i].items.begin(), layers_[i].items.end());
+}
+
 SceneObject* UiSystem::Raycast(Vec2 screen) const {
-    std::vector<Graphic*> list = DrawList();
+    std::vector<Graphic*>& list = raycastList_;
+    DrawList(list);
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Graphic* g = *it;
         RectTransform* rt = g->Rect();
@@ -94,7 +118,8 @@ SceneObject* UiSystem::Raycast(Vec2 screen) const {
     }
     Vec2 world;
     if (screenToWorld_ && screenToWorld_(screen, world)) {
-        std::vector<Collider2D*> colliders = scene_.FindAll<Collider2D>();
+        std::vector<Collider2D*>& colliders = colliders_;
+        scene_.FindAll(colliders);
         for (auto it = colliders.rbegin(); it != colliders.rend(); ++it)
             if ((*it)->IsActiveAndEnabled() && (*it)->OverlapPoint(world)) return &(*it)->Object();
     }
@@ -114,13 +139,20 @@ SceneObject* FindPointerHandler(SceneObject* start, uint32_t kind) {
 void UiSystem::Send(SceneObject* target, uint32_t kind, const PointerEventData& data) {
     if (!target) return;
     // Handlers may add or destroy components: take the list first, check each before the call.
-    std::vector<std::pair<Ref<Component>, PointerHandler*>> handlers;
+    // The member list serves the outermost send; one sent from inside a handler takes its own.
+    std::vector<HandlerEntry> nested;
+    std::vector<HandlerEntry>& handlers = sendDepth_ == 0 ? handlers_ : nested;
+    handlers.clear();
     for (auto& c : target->Components())
-        if (auto* h = dynamic_cast<PointerHandler*>(c.get())) handlers.emplace_back(Ref<Component>(c.get()), h);
-    // (Plain names, not structured bindings, for the lambda: clang 14 cannot capture those.)
-    for (auto& entry : handlers) {
-        PointerHandler* h = entry.second;
-        Component* c = entry.first.Get();
+        if (auto* h = dynamic_cast<PointerHandler*>(c.get())) handlers.push_back({Ref<Component>(c.get()), h});
+    ++sendDepth_;
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } depth{sendDepth_};
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        PointerHandler* h = handlers[i].handler;
+        Component* c = handlers[i].component.Get();
         if (!c || !c->IsActiveAndEnabled() || !(h->PointerEvents() & kind)) continue;
         scene_.Invoke(*c, [&] {
             switch (kind) {
@@ -191,25 +223,31 @@ void UiSystem::DeliverPointer() {
 // ---------------------------------------------------------------- layout and drawing
 
 void UiSystem::RunLayout() {
-    for (Canvas* c : scene_.FindAll<Canvas>()) {
+    scene_.FindAll(canvases_);
+    for (Canvas* c : canvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
         Vec2 size = c->Size();
         if (!c->layoutDirty_ && size == c->laidOutSize_) continue;
         c->layoutDirty_ = false;
         c->laidOutSize_ = size;
-        std::vector<Component*> all;
-        c->Object().GetComponentsInChildren(all, false);
-        std::vector<std::pair<Ref<Component>, LayoutSelfController*>> controllers;
-        for (Component* comp : all)
+        layoutComponents_.clear();
+        c->Object().GetComponentsInChildren(layoutComponents_, false);
+        controllers_.clear();
+        for (Component* comp : layoutComponents_)
             if (auto* l = dynamic_cast<LayoutSelfController*>(comp); l && comp->IsActiveAndEnabled())
-                controllers.emplace_back(Ref<Component>(comp), l);
-        for (auto& entry : controllers)
-            if (LayoutSelfController* l = entry.second; entry.first)
-                scene_.Invoke(*entry.first.Get(), [&] { l->SetLayoutHorizontal(); });
-        for (auto& entry : controllers)
-            if (LayoutSelfController* l = entry.second; entry.first)
-                scene_.Invoke(*entry.first.Get(), [&] { l->SetLayoutVertical(); });
+                controllers_.push_back({Ref<Component>(comp), l});
+        for (size_t i = 0; i < controllers_.size(); ++i)
+            if (LayoutSelfController* l = controllers_[i].controller; controllers_[i].component)
+                scene_.Invoke(*controllers_[i].component.Get(), [&] { l->SetLayoutHorizontal(); });
+        for (size_t i = 0; i < controllers_.size(); ++i)
+            if (LayoutSelfController* l = controllers_[i].controller; controllers_[i].component)
+                scene_.Invoke(*controllers_[i].component.Get(), [&] { l->SetLayoutVertical(); });
     }
+}
+
+void UiSystem::UpdateButtonLooks(const std::vector<Graphic*>& list) {
+    for (Graphic* g : list)
+        if (auto* b = g->Object().GetComponent<Button>(); b && b->Enabled()) b->UpdateLook();
 }
 
 void UiSystem::BuildOverlay(Overlay2D& out) {
@@ -217,8 +255,9 @@ void UiSystem::BuildOverlay(Overlay2D& out) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         uint32_t resets = Font::AtlasResets();
         out.Clear();
-        OverlayBuilder builder(out);
-        for (Graphic* g : DrawList()) {
+        OverlayBuilder builder(out, polygons_);
+        DrawList(drawList_);
+        for (Graphic* g : drawList_) {
             if (auto* b = g->Object().GetComponent<Button>(); b && b->Enabled()) b->UpdateLook();
             RectTransform* rt = g->Rect();
             if (!rt) continue;

@@ -6,7 +6,9 @@
 //     screen-to-world function the camera code supplies.
 //   Physics stage: pending 2D physics moves land.
 //   Draw stage (order -100, before the renderer): layout of self-laying elements on
-//     canvases that changed size or were marked dirty, then this frame's FrameOverlay().
+//     canvases that changed size or were marked dirty, buttons' looks, then this frame's
+//     FrameOverlay() (left empty while a null renderer draws the scene: nothing shows it).
+// Steady frames allocate nothing: the lists it walks are members, kept across frames.
 #pragma once
 
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "platform/render/Overlay2D.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/OverlayBuilder.h"
 #include "platform/ui/Pointer.h"
 
 namespace Dravik {
@@ -22,6 +25,10 @@ class RectTransform;
 
 class Graphic;
 class Canvas;
+class RigidBody2D;
+class Collider2D;
+class PointerHandler;
+class LayoutSelfController;
 
 class UiSystem : public SceneSystem, public SceneExtension {
 public:
@@ -47,11 +54,41 @@ public:
     SceneObject* Raycast(Vec2 screen) const;
     // Every drawing element in drawing order (the first is drawn first).
     std::vector<Graphic*> DrawList() const;
+    void DrawList(std::vector<Graphic*>& out) const; // the same into `out` (cleared first)
 
 private:
+    struct Layer {
+        int sorting = 0;
+        std::vector<Graphic*> items;
+    };
+    struct HandlerEntry {
+        Ref<Component> component;
+        PointerHandler* handler;
+    };
+    struct ControllerEntry {
+        Ref<Component> component;
+        LayoutSelfController* controller;
+    };
+    void Walk(Transform& t, size_t layer, bool isRoot) const;
     void Send(SceneObject* target, uint32_t kind, const PointerEventData& data);
+    void UpdateButtonLooks(const std::vector<Graphic*>& list);
     Scene& scene_;
-    std::vector<RectTransform*> rects_; // SyncTransforms' list, reused each frame
+    // Lists reused each frame (cleared, never given back), so steady frames do not allocate.
+    std::vector<RectTransform*> rects_;
+    std::vector<RigidBody2D*> bodies_;
+    std::vector<Canvas*> canvases_;
+    std::vector<Component*> layoutComponents_;
+    std::vector<ControllerEntry> controllers_;
+    std::vector<HandlerEntry> handlers_;
+    int sendDepth_ = 0; // a handler that sends again gets its own list
+    std::vector<Graphic*> drawList_;
+    mutable std::vector<Graphic*> raycastList_;
+    mutable std::vector<Collider2D*> colliders_;
+    mutable std::vector<Canvas*> drawCanvases_;
+    mutable std::vector<Layer> layers_; // the first layerCount_ are this walk's
+    mutable size_t layerCount_ = 0;
+    mutable std::vector<size_t> layerOrder_;
+    PolygonList polygons_; // the drawing elements' polygons while the overlay is built
     ScreenToWorld screenToWorld_;
     Ref<SceneObject> pressTarget_, clickTarget_, dragTarget_;
     bool tracking_ = false, dragging_ = false;
