@@ -41,7 +41,7 @@ void CameraBlender::Apply(const CameraState& s) {
 }
 
 void CameraBlender::Blend(float dt) {
-    GetScene().FindAll(cameras_);
+    GetScene().FindAllKept(cameras_, camerasVersion_);
     active_.clear();
     for (VirtualCamera* v : cameras_)
         if (v->IsActiveAndEnabled()) active_.push_back(v);
@@ -90,10 +90,10 @@ CameraBlendStage::CameraBlendStage(Scene& scene) : scene_(scene) {
 CameraBlendStage::~CameraBlendStage() { scene_.RemoveSystem(this); }
 
 void CameraBlendStage::RunStage(SystemStage, float dt) {
-    scene_.FindAll(cameras_);
+    scene_.FindAllKept(cameras_, camerasVersion_);
     for (VirtualCamera* v : cameras_)
         if (v->IsActiveAndEnabled()) scene_.Invoke(*v, [&] { v->UpdatePlacement(dt); });
-    scene_.FindAll(blenders_);
+    scene_.FindAllKept(blenders_, blendersVersion_);
     for (CameraBlender* b : blenders_)
         if (b->IsActiveAndEnabled()) scene_.Invoke(*b, [&] { b->Blend(dt); });
 }

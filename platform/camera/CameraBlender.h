@@ -35,6 +35,7 @@ private:
 
     Ref<VirtualCamera> live_;
     std::vector<VirtualCamera*> cameras_, active_; // reused each frame
+    uint64_t camerasVersion_ = Scene::kNoVersion;
     bool blending_ = false;
     float elapsed_ = 0;
     CameraState from_;
@@ -53,6 +54,7 @@ private:
     Scene& scene_;
     std::vector<VirtualCamera*> cameras_; // reused each frame
     std::vector<CameraBlender*> blenders_;
+    uint64_t camerasVersion_ = Scene::kNoVersion, blendersVersion_ = Scene::kNoVersion;
 };
 
 // Ease-in-out used by blends: 0 -> 0, 0.5 -> 0.5, 1 -> 1, flat at both ends.

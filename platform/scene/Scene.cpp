@@ -27,6 +27,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& obj = *objects_.back();
     Transform& t = obj.GetTransform();
+    ++structureVersion_;
     if (parent) {
         t.parent_ = parent;
         parent->children_.push_back(&t);
@@ -69,6 +70,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
         for (auto& s : slot) s.system->OnObjectDestroyed(object);
     for (auto it = object.components_.rbegin(); it != object.components_.rend(); ++it) DestroyComponentNow(**it);
     object.destroyed_ = true;
+    ++structureVersion_;
     object.Expire();
     Transform& t = object.GetTransform();
     if (t.parent_) {
@@ -85,6 +87,7 @@ void Scene::DestroyComponentNow(Component& c) {
     StopAllRoutines(c);
     if (c.enabledCalled_) DisableNow(c);
     c.destroyed_ = true;
+    ++structureVersion_;
     if (c.constructed_) Invoke(c, [&] { c.OnDestroy(); });
     StopAllRoutines(c); // OnDestroy may have started one
     c.Expire();
@@ -157,6 +160,7 @@ void Scene::ResumeLifecycle() {
 
 void Scene::OnComponentAdded(Component& c) {
     components_.push_back(&c);
+    ++structureVersion_;
     if (suspendDepth_ > 0) {
         awaitingAwake_.push_back(&c);
         return;

@@ -94,6 +94,19 @@ public:
             if (c && !c->destroyed_ && c->object_->ActiveInHierarchy())
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }
+    // The same, kept: `out` is filled again only when something was added, destroyed,
+    // switched on or off or moved to another parent since the caller's `version` (start
+    // it at kNoVersion). Per-frame callers whose lists rarely change use this.
+    static constexpr uint64_t kNoVersion = ~uint64_t{0};
+    template <class T>
+    void FindAllKept(std::vector<T*>& out, uint64_t& version) const {
+        if (version == structureVersion_) return;
+        FindAll(out);
+        version = structureVersion_;
+    }
+    // Bumped by every change that can change what FindAll returns.
+    uint64_t StructureVersion() const { return structureVersion_; }
+    void StructureChanged() { ++structureVersion_; }
     template <class T>
     T* FindFirst() const {
         for (Component* c : components_)
@@ -210,6 +223,7 @@ private:
     LayerTable layers_;
     FrameLoopSettings loop_;
     double accumulator_ = 0;
+    uint64_t structureVersion_ = 0;
 };
 
 // ---- inline ----

@@ -22,6 +22,7 @@ void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     bool before = ActiveInHierarchy();
     active_ = active;
+    scene_.StructureChanged();
     bool after = ActiveInHierarchy();
     if (before != after) scene_.OnActiveChanged(*this, after);
 }

@@ -59,6 +59,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
         scene.RemoveRoot(*this);
     }
     parent_ = parent;
+    scene.StructureChanged();
     if (parent_) {
         parent_->children_.push_back(this);
     } else {

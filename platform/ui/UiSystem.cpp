@@ -29,7 +29,7 @@ void UiSystem::RunStage(SystemStage stage, float) {
         DeliverPointer();
         break;
     case SystemStage::Physics:
-        scene_.FindAll(bodies_);
+        scene_.FindAllKept(bodies_, bodiesVersion_);
         for (RigidBody2D* body : bodies_)
             if (body->IsActiveAndEnabled()) body->ApplyPendingMove();
         break;
@@ -51,7 +51,7 @@ void UiSystem::RunStage(SystemStage stage, float) {
 }
 
 void UiSystem::SyncTransforms() {
-    scene_.FindAll(rects_); // kept across frames: no allocation once it has grown
+    scene_.FindAllKept(rects_, rectsVersion_); // looked up again only when the scene changed
     for (RectTransform* rt : rects_) rt->AnchoredPosition();
 }
 
@@ -82,7 +82,7 @@ std::vector<Graphic*> UiSystem::DrawList() const {
 
 void UiSystem::DrawList(std::vector<Graphic*>& out) const {
     layerCount_ = 0;
-    scene_.FindAll(drawCanvases_);
+    scene_.FindAllKept(drawCanvases_, drawCanvasesVersion_);
     for (Canvas* c : drawCanvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
         if (layerCount_ == layers_.size()) layers_.emplace_back();
@@ -119,7 +119,7 @@ SceneObject* UiSystem::Raycast(Vec2 screen) const {
     Vec2 world;
     if (screenToWorld_ && screenToWorld_(screen, world)) {
         std::vector<Collider2D*>& colliders = colliders_;
-        scene_.FindAll(colliders);
+        scene_.FindAllKept(colliders, collidersVersion_);
         for (auto it = colliders.rbegin(); it != colliders.rend(); ++it)
             if ((*it)->IsActiveAndEnabled() && (*it)->OverlapPoint(world)) return &(*it)->Object();
     }
@@ -223,7 +223,7 @@ void UiSystem::DeliverPointer() {
 // ---------------------------------------------------------------- layout and drawing
 
 void UiSystem::RunLayout() {
-    scene_.FindAll(canvases_);
+    scene_.FindAllKept(canvases_, canvasesVersion_);
     for (Canvas* c : canvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
         Vec2 size = c->Size();

@@ -77,6 +77,7 @@ private:
     std::vector<RectTransform*> rects_;
     std::vector<RigidBody2D*> bodies_;
     std::vector<Canvas*> canvases_;
+    uint64_t rectsVersion_ = Scene::kNoVersion, bodiesVersion_ = Scene::kNoVersion, canvasesVersion_ = Scene::kNoVersion;
     std::vector<Component*> layoutComponents_;
     std::vector<ControllerEntry> controllers_;
     std::vector<HandlerEntry> handlers_;
@@ -85,6 +86,7 @@ private:
     mutable std::vector<Graphic*> raycastList_;
     mutable std::vector<Collider2D*> colliders_;
     mutable std::vector<Canvas*> drawCanvases_;
+    mutable uint64_t collidersVersion_ = Scene::kNoVersion, drawCanvasesVersion_ = Scene::kNoVersion;
     mutable std::vector<Layer> layers_; // the first layerCount_ are this walk's
     mutable size_t layerCount_ = 0;
     mutable std::vector<size_t> layerOrder_;
