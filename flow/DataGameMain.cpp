@@ -2,7 +2,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/data/Asset.h"
-#include "platform/data/Resources.h"
+#include "platform/data/JsonResource.h"
 #include "platform/scene/Scene.h"
 #include "services/ProcessorSaveLoad.h"
 
@@ -24,17 +24,12 @@ void DataGameMain::Describe(Fields<DataGameMain>& f) {
 }
 
 std::shared_ptr<DataGameMain> DataGameMain::LoadAsset(const std::string& path, std::string& error) {
-    std::string text;
-    if (!Resources::ReadText(path, text, error)) {
-        error = path + ": " + error;
-        return nullptr;
-    }
-    Json j = Json::parse(text, nullptr, false);
+    Json j;
+    if (!ReadJsonResource(path, j, error)) return nullptr;
     ReadContext ctx;
     ctx.file = path;
     auto asset = std::make_shared<DataGameMain>();
     try {
-        if (j.is_discarded()) ctx.Fail("not valid JSON");
         ReadFields(FieldsOf<DataGameMain>(), j, asset.get(), ctx);
         ctx.field = "ballSpeed";
         if (!(asset->ballSpeed > 0)) ctx.Fail("ballSpeed must be greater than 0 (passes divide their length by it)");

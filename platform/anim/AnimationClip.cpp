@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 
 namespace Dravik {
@@ -85,16 +86,8 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std:
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::LoadAsset(const std::string& path, std::string& error) {
-    std::string text;
-    if (!Resources::ReadText(path, text, error)) {
-        error = path + ": " + error;
-        return nullptr;
-    }
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = path + ": not valid JSON";
-        return nullptr;
-    }
+    Json j;
+    if (!ReadJsonResource(path, j, error)) return nullptr;
     try {
         auto clip = FromJson(j, path);
         clip->path_ = path;

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 #include "platform/scene/SceneObject.h"
 
@@ -73,16 +74,8 @@ std::shared_ptr<StateSet> StateSet::FromJson(const Json& j, const std::string& l
 }
 
 std::shared_ptr<StateSet> StateSet::LoadAsset(const std::string& path, std::string& error) {
-    std::string text;
-    if (!Resources::ReadText(path, text, error)) {
-        error = path + ": " + error;
-        return nullptr;
-    }
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = path + ": not valid JSON";
-        return nullptr;
-    }
+    Json j;
+    if (!ReadJsonResource(path, j, error)) return nullptr;
     try {
         return FromJson(j, path);
     } catch (const DataError& e) {

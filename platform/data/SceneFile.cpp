@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/data/ComponentRegistry.h"
+#include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 
 namespace Dravik {
@@ -230,26 +231,9 @@ LoadResult SceneFile::LoadWithExternals(Scene& scene, const Json& file, const st
 }
 
 LoadResult SceneFile::Load(Scene& scene, const std::string& resourcePath, Transform* parent) {
-    std::string text, error;
-    if (!Resources::ReadText(resourcePath, text, error)) {
-        LoadResult r;
-        r.error = resourcePath + ": " + error;
-        return r;
-    }
-    Json file = Json::parse(text, nullptr, false);
-    if (file.is_discarded()) {
-        LoadResult r;
-        // Find the line of the first syntax error for the message.
-        try {
-            Json strict = Json::parse(text);
-            (void)strict;
-        } catch (const Json::parse_error& e) {
-            r.error = resourcePath + ": not valid JSON: " + e.what();
-            return r;
-        }
-        r.error = resourcePath + ": not valid JSON";
-        return r;
-    }
+    Json file;
+    LoadResult r;
+    if (!ReadJsonResource(resourcePath, file, r.error)) return r;
     return LoadJson(scene, file, resourcePath, parent);
 }
 
@@ -333,18 +317,9 @@ bool SceneFile::LoadLayers(Scene& scene, std::string& error, const std::string& 
 }
 
 std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::string& error) {
-    std::string text;
-    if (!Resources::ReadText(path, text, error)) {
-        error = path + ": " + error;
-        return nullptr;
-    }
     auto t = std::make_shared<Template>();
     t->path_ = path;
-    t->json_ = Json::parse(text, nullptr, false);
-    if (t->json_.is_discarded()) {
-        error = path + ": not valid JSON";
-        return nullptr;
-    }
+    if (!ReadJsonResource(path, t->json_, error)) return nullptr;
     return t;
 }
 
