@@ -53,7 +53,12 @@ void MonoItemBallCharge::OnTriggerEnter(const TriggerContact& contact) {
     if (!ball || contact.other != &ball->Object()) return;
     ball->SetIsCharged(true);
     if (particlesOnTake) {
-        particlesOnTake->GetTransform().SetParent(nullptr, true);
+        // The burst stays where the pick-up was taken while the pick-up shrinks away. It
+        // moves to the level holder rather than the scene root, so it still goes with the
+        // level at the next restart instead of piling up for the rest of the run.
+        LayerDefault* level = LayerDefault::Default;
+        Transform* holder = level && level->levelHolder ? &level->levelHolder->GetTransform() : nullptr;
+        particlesOnTake->GetTransform().SetParent(holder, true);
         particlesOnTake->Play();
     }
     TweenService::Of(GetScene()).Scale(Object(), 0.0f, kShrinkSeconds);

@@ -4,6 +4,7 @@
 
 #include "field/MonoBallController.h"
 #include "field/MonoGatesController.h"
+#include "field/MonoWall.h"
 #include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
@@ -104,4 +105,25 @@ TEST(GatesAim, TheAimPointSlidesSidewaysAndUpWithTheBend) {
         EXPECT_NEAR(p.x, k.x, 1e-5f) << k.c;
         EXPECT_NEAR(p.y, k.y, 1e-5f) << k.c;
     }
+}
+
+TEST(ChargePickUp, ItsBurstStaysWhereTakenAndGoesWithTheLevel) {
+    GameHarness h({}, 3); // the level with charge pick-ups
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Tap("UI/Main Menu/Start Button");
+    SceneObject* pickUp = h.scene().FindByPath("Level Holder/Level/Charge 1");
+    ASSERT_NE(pickUp, nullptr);
+    MonoItemBallCharge* charge = pickUp->GetComponent<MonoItemBallCharge>();
+    Ref<ParticleSystem> burst = charge->particlesOnTake;
+    const Vec3 where = burst->GetTransform().Position();
+    TriggerContact byBall;
+    byBall.other = &MonoBallController::Default->Object();
+    charge->OnTriggerEnter(byBall);
+    EXPECT_TRUE(MonoBallController::Default->IsCharged());
+    h.Frames(30);
+    ASSERT_TRUE(burst);
+    EXPECT_EQ(burst->GetTransform().Position(), where) << "the burst stays while the pick-up shrinks";
+    EXPECT_NEAR(pickUp->GetTransform().LocalScale().x, 0.0f, 1e-4f);
+    LayerDefault::Default->Restart();
+    EXPECT_FALSE(burst) << "a taken pick-up's burst goes with its level";
 }
