@@ -1,5 +1,6 @@
 #include "app/Runs.h"
 
+#include <memory>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -39,6 +40,16 @@ struct SaveFolder {
         fs::remove_all(path, ec);
     }
 };
+
+// A game on `level` in a save folder of its own, on the headless screen, not started yet.
+std::unique_ptr<Game> FreshGame(const Options& base, int level, const SaveFolder& save) {
+    Options o = base;
+    o.level = level;
+    o.saveDir = save.path.string();
+    Input::Reset();
+    Input::SetScreenSize(1080, 1920);
+    return std::make_unique<Game>(o);
+}
 
 // What is wrong with the level now in the scene, or empty.
 std::string CheckContents(Scene& scene) {
@@ -150,12 +161,8 @@ std::vector<LevelCheck> CheckLevels(const Options& base, std::string& error, int
         check.level = i;
         {
             SaveFolder save;
-            Options o = base;
-            o.level = i;
-            o.saveDir = save.path.string();
-            Input::Reset();
-            Input::SetScreenSize(1080, 1920);
-            Game game(o);
+            std::unique_ptr<Game> fresh = FreshGame(base, i, save);
+            Game& game = *fresh;
             std::string startError;
             const bool started = game.Start(startError);
             if (LayerDefault::Default && i < static_cast<int>(LayerDefault::Default->levels.size()))
@@ -182,12 +189,8 @@ std::vector<LevelCheck> CheckLevels(const Options& base, std::string& error, int
         }
         {
             SaveFolder save;
-            Options o = base;
-            o.level = i;
-            o.saveDir = save.path.string();
-            Input::Reset();
-            Input::SetScreenSize(1080, 1920);
-            Game game(o);
+            std::unique_ptr<Game> fresh = FreshGame(base, i, save);
+            Game& game = *fresh;
             std::string startError;
             game.Start(startError);
             RunSummary s = game.Summary();
