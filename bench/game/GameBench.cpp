@@ -9,7 +9,8 @@
 //   first_frame_seconds_headless    `dravik --headless --frames 1`, start to exit
 //   peak_rss_headless_mb            `dravik --headless --frames 600` on the largest level
 // DRAVIK_BENCH_ALLOC_TRACE=N prints the call stacks of the first N allocations made in
-// steady frames (pipe through c++filt).
+// steady frames (pipe through c++filt). DRAVIK_BENCH_PLAY_ONLY=1 measures only the play
+// figures (for a profiler: no child processes, no GL).
 #include <btBulletDynamicsCommon.h>
 
 #include <GLES3/gl3.h>
@@ -396,6 +397,13 @@ int main() {
     const int level = LargestLevel(bodies);
     std::printf("largest_level %d index\n", level);
     std::printf("largest_level_bodies %d count\n", bodies);
+    if (std::getenv("DRAVIK_BENCH_PLAY_ONLY")) {
+        PlayFigures play = MeasurePlay(level);
+        Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
+        Print("frame_cost_headless_us", play.frameSeconds * 1e6, "us");
+        Print("raw_bullet_step_us", play.rawStepSeconds * 1e6, "us");
+        return 0;
+    }
 
     // Start-up and memory of the real program.
     fs::path dir = TempSaveDir("exe");
