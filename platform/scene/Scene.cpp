@@ -11,6 +11,7 @@ namespace Dravik {
 
 Scene::Scene() {
     components_.reserve(1024);
+    for (auto& list : hookUsers_) list.reserve(1024);
     pendingCreate_.reserve(256);
     routines_.reserve(64);
     running_.reserve(16);
@@ -76,6 +77,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     if (t.parent_) {
         std::erase(t.parent_->children_, &t);
         t.parent_ = nullptr;
+        t.MarkStale();
     } else {
         RemoveRoot(t);
     }
@@ -91,19 +93,20 @@ void Scene::DestroyComponentNow(Component& c) {
     if (c.constructed_) Invoke(c, [&] { c.OnDestroy(); });
     StopAllRoutines(c); // OnDestroy may have started one
     c.Expire();
-    auto it = std::find(components_.begin(), components_.end(), &c);
-    if (it != components_.end()) *it = nullptr;
-    std::replace(pendingCreate_.begin(), pendingCreate_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(awaitingAwake_.begin(), awaitingAwake_.end(), &c, static_cast<Component*>(nullptr));
+    // It stays in the scene's lists, marked, until CollectDestroyed frees it: every walk
+    // skips destroyed components, and a level going away needs no search per component.
     anyDestroyed_ = true;
 }
 
 void Scene::CollectDestroyed() {
     if (!anyDestroyed_) return;
     anyDestroyed_ = false;
-    std::erase(components_, nullptr);
-    std::erase(pendingCreate_, nullptr);
-    std::erase(awaitingAwake_, nullptr);
+    // The lists first, while the destroyed components are still there to be asked.
+    auto gone = [](const Component* c) { return !c || c->destroyed_; };
+    std::erase_if(components_, gone);
+    for (auto& list : hookUsers_) std::erase_if(list, gone);
+    std::erase_if(pendingCreate_, gone);
+    std::erase_if(awaitingAwake_, gone);
     for (auto& obj : objects_) {
         if (obj->destroyed_) continue;
         std::erase_if(obj->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
@@ -160,6 +163,7 @@ void Scene::ResumeLifecycle() {
 
 void Scene::OnComponentAdded(Component& c) {
     components_.push_back(&c);
+    for (auto& list : hookUsers_) list.push_back(&c);
     ++structureVersion_;
     if (suspendDepth_ > 0) {
         awaitingAwake_.push_back(&c);
@@ -284,15 +288,25 @@ void Scene::RunStage(SystemStage stage, float dt) {
 
 void Scene::WalkHook(uint8_t hookBit) {
     // Creation order; new components join the end and run once they are created.
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c || (c->unused_ & hookBit) || !c->created_ || !c->enabledCalled_ || c->destroyed_) continue;
+    std::vector<Component*>& list = hookUsers_[hookBit == Component::kHookPhysics ? 0 : hookBit == Component::kHookFrame ? 1 : 2];
+    bool dropped = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || c->destroyed_) continue;
+        if (!c->created_ || !c->enabledCalled_) continue;
         switch (hookBit) {
         case Component::kHookPhysics: Invoke(*c, [&] { c->OnPhysicsStep(); }); break;
         case Component::kHookFrame: Invoke(*c, [&] { c->OnFrame(); }); break;
         case Component::kHookLate: Invoke(*c, [&] { c->OnLateFrame(); }); break;
         }
+        // The default hook marks itself unused: this component leaves the list. (The
+        // hook may have changed the list; only the same entry is dropped.)
+        if (i < list.size() && list[i] == c && (c->unused_ & hookBit)) {
+            list[i] = nullptr;
+            dropped = true;
+        }
     }
+    if (dropped) std::erase(list, nullptr);
 }
 
 void Scene::RunPhysicsStep() {

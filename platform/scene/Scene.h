@@ -201,7 +201,12 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Transform*> roots_;
-    std::vector<Component*> components_;  // creation order; null where destroyed
+    // Creation order; destroyed ones stay (marked) until CollectDestroyed frees them.
+    std::vector<Component*> components_;
+    // Per hook, the components that may still use it, in creation order: every new
+    // component joins all three and leaves a list once its hook turns out to be the
+    // empty default, so the walks only visit components with work to do.
+    std::vector<Component*> hookUsers_[3];
     std::vector<Component*> pendingCreate_;
     std::vector<Component*> awaitingAwake_;
     int suspendDepth_ = 0;

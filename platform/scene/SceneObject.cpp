@@ -13,9 +13,16 @@ SceneObject::~SceneObject() = default;
 void SceneObject::SetLayer(int layer) { layer_ = layer; scene_.OnLayerChanged(*this); }
 
 bool SceneObject::ActiveInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->Parent())
-        if (!t->Object().active_) return false;
-    return !destroyed_;
+    // Kept until the scene's structure changes: every switch, move or destruction that
+    // can change the answer bumps the structure version first.
+    const uint64_t version = scene_.StructureVersion();
+    if (activeCheckedAt_ == version) return activeCached_;
+    bool active = !destroyed_;
+    for (const Transform* t = &transform_; t && active; t = t->Parent())
+        if (!t->Object().active_) active = false;
+    activeCached_ = active;
+    activeCheckedAt_ = version;
+    return active;
 }
 
 void SceneObject::SetActive(bool active) {

@@ -98,6 +98,8 @@ private:
     int layer_ = 0;
     bool active_ = true;
     bool destroyed_ = false;
+    mutable bool activeCached_ = false;
+    mutable uint64_t activeCheckedAt_ = ~uint64_t{0}; // the structure version it was found at
     bool pendingDestroy_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };

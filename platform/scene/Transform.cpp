@@ -8,19 +8,22 @@
 
 namespace Dravik {
 
-Vec3 Transform::Position() const {
-    if (!parent_) return localPosition_;
-    return parent_->TransformPoint(localPosition_);
+void Transform::Refresh() const {
+    if (!parent_) {
+        world_ = {localPosition_, localRotation_, localScale_};
+    } else {
+        const WorldPlacement& up = parent_->World();
+        world_.position = up.position + up.rotation * Vec3::Scale(up.scale, localPosition_);
+        world_.rotation = up.rotation * localRotation_;
+        world_.scale = Vec3::Scale(up.scale, localScale_);
+    }
+    stale_ = false;
 }
 
-Quat Transform::Rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->Rotation() * localRotation_;
-}
-
-Vec3 Transform::LossyScale() const {
-    if (!parent_) return localScale_;
-    return Vec3::Scale(parent_->LossyScale(), localScale_);
+void Transform::MarkStale() {
+    if (stale_) return; // its subtree is stale already
+    stale_ = true;
+    for (Transform* child : children_) child->MarkStale();
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -36,10 +39,12 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
 
 void Transform::SetPosition(Vec3 world) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    MarkStale();
 }
 
 void Transform::SetRotation(Quat world) {
     localRotation_ = (parent_ ? parent_->Rotation().Inverse() * world : world).Normalized();
+    MarkStale();
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
@@ -59,6 +64,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
         scene.RemoveRoot(*this);
     }
     parent_ = parent;
+    MarkStale(); // its placement now hangs on another parent
     scene.StructureChanged();
     if (parent_) {
         parent_->children_.push_back(this);
@@ -71,6 +77,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
         Vec3 ps = parent_ ? parent_->LossyScale() : Vec3::One();
         auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
         localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+        MarkStale();
     }
     if (wasActive != owner_.ActiveInHierarchy()) scene.OnActiveChanged(owner_, owner_.ActiveInHierarchy());
 }

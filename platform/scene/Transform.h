@@ -1,6 +1,12 @@
 // Placement of a scene object: local position, rotation and scale under an optional
 // parent, with world values derived on read. Re-parenting keeps the world placement
 // unless asked not to. A transform is part of its scene object and dies with it.
+//
+// The world placement is kept once computed and recomputed only after this transform or
+// one of its parents changed: every setter marks the transform and its subtree stale
+// (stopping at a subtree already stale, since a stale transform's children are stale
+// too). The cached values are computed exactly as a fresh walk up the parents would,
+// so reads give the same bits either way.
 #pragma once
 
 #include <vector>
@@ -22,15 +28,27 @@ public:
     Vec3 LocalPosition() const { return localPosition_; }
     Quat LocalRotation() const { return localRotation_; }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quat q) { localRotation_ = q.Normalized(); }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        MarkStale();
+    }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = q.Normalized();
+        MarkStale();
+    }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        MarkStale();
+    }
     Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vec3 deg) { localRotation_ = Quat::Euler(deg); }
+    void SetLocalEulerAngles(Vec3 deg) {
+        localRotation_ = Quat::Euler(deg);
+        MarkStale();
+    }
 
-    Vec3 Position() const;   // world
-    Quat Rotation() const;   // world
-    Vec3 LossyScale() const; // world scale, exact for uniform or axis-aligned scales
+    Vec3 Position() const { return World().position; }    // world
+    Quat Rotation() const { return World().rotation; }    // world
+    Vec3 LossyScale() const { return World().scale; }     // world scale, exact for uniform or axis-aligned scales
     void SetPosition(Vec3 world);
     void SetRotation(Quat world);
     Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
@@ -59,12 +77,26 @@ public:
 
 private:
     friend class Scene;
+    struct WorldPlacement {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale = Vec3::One();
+    };
+    const WorldPlacement& World() const {
+        if (stale_) Refresh();
+        return world_;
+    }
+    void Refresh() const;
+    void MarkStale();
+
     SceneObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_ = Vec3::One();
+    mutable WorldPlacement world_;
+    mutable bool stale_ = true;
 };
 
 } // namespace Dravik

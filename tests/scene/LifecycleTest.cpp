@@ -168,3 +168,29 @@ TEST_F(SceneFixture, MessagesReachEveryAnsweringComponentOrAreReported) {
     EXPECT_EQ(ans.got, 1);
     EXPECT_FALSE(o.SendMessage("Nobody"));
 }
+
+// The walks visit only components that use a hook; those dropping out, going away or
+// coming later must not disturb creation order.
+TEST_F(SceneFixture, HookWalksKeepCreationOrderAsComponentsComeAndGo) {
+    SceneObject& a = scene.CreateObject("a");
+    a.AddComponent<Quiet>();
+    AddProbe(a);
+    SceneObject& b = scene.CreateObject("b");
+    b.AddComponent<Quiet>();
+    AddProbe(b);
+    scene.RunFrame(0.005f);
+    scene.Destroy(a);
+    scene.RunFrame(0.005f);
+    SceneObject& c = scene.CreateObject("c");
+    AddProbe(c);
+    b.AddComponent<Quiet>();
+    Probe& late = AddProbe(b);
+    log.clear();
+    scene.RunFrame(0.005f);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:create", "b:create", "b:frame", "c:frame", "b:frame", "b:late",
+                                             "c:late", "b:late"}));
+    scene.DestroyImmediate(late);
+    log.clear();
+    scene.RunFrame(0.005f);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:step", "c:step", "b:frame", "c:frame", "b:late", "c:late"}));
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/scene/Scene.h"
 
 using namespace Dravik;
@@ -56,4 +59,89 @@ TEST(Transforms, DeactivatingAParentHidesTheSubtreeFromTheHierarchy) {
     p.SetActive(false);
     EXPECT_TRUE(c.ActiveSelf());
     EXPECT_FALSE(c.ActiveInHierarchy());
+}
+
+namespace {
+// The world placement walked up from the local values, with nothing kept.
+struct Fresh {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+};
+Fresh Walk(const Transform& t) {
+    if (!t.Parent()) return {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
+    Fresh up = Walk(*t.Parent());
+    return {up.position + up.rotation * Vec3::Scale(up.scale, t.LocalPosition()), up.rotation * t.LocalRotation(),
+            Vec3::Scale(up.scale, t.LocalScale())};
+}
+void ExpectSameBits(const Transform& t, const char* after) {
+    Fresh f = Walk(t);
+    Vec3 p = t.Position();
+    Quat q = t.Rotation();
+    Vec3 s = t.LossyScale();
+    EXPECT_TRUE(p.x == f.position.x && p.y == f.position.y && p.z == f.position.z) << after;
+    EXPECT_TRUE(q.x == f.rotation.x && q.y == f.rotation.y && q.z == f.rotation.z && q.w == f.rotation.w) << after;
+    EXPECT_TRUE(s.x == f.scale.x && s.y == f.scale.y && s.z == f.scale.z) << after;
+}
+} // namespace
+
+// The kept world placement of a grandchild, read before each change, must match a
+// fresh walk after it, whichever transform above it changed and however.
+TEST(Transforms, KeptWorldPlacementFollowsEveryChangeAbove) {
+    Scene scene;
+    Transform& top = scene.CreateObject("top").GetTransform();
+    Transform& mid = scene.CreateObject("mid", &top).GetTransform();
+    Transform& leaf = scene.CreateObject("leaf", &mid).GetTransform();
+    Transform& other = scene.CreateObject("other").GetTransform();
+    other.SetLocalPosition({-4, 2, 1});
+    other.SetLocalRotation(Quat::Euler(10, 20, 30));
+    leaf.SetLocalPosition({1, 2, 3});
+    mid.SetLocalPosition({0, 1, 0});
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"top local position", [&] { top.SetLocalPosition({5, 0, -2}); }},
+        {"top local rotation", [&] { top.SetLocalRotation(Quat::Euler(0, 45, 0)); }},
+        {"top local euler", [&] { top.SetLocalEulerAngles({15, 0, 5}); }},
+        {"top local scale", [&] { top.SetLocalScale({2, 3, 2}); }},
+        {"top world position", [&] { top.SetPosition({1, 1, 1}); }},
+        {"top world rotation", [&] { top.SetRotation(Quat::Euler(0, -30, 0)); }},
+        {"mid read, then top moved", [&] { (void)mid.Position(); top.SetLocalPosition({7, 0, 0}); }},
+        {"mid stale, then top moved", [&] { mid.SetLocalScale({1, 2, 1}); top.SetLocalPosition({8, 0, 0}); }},
+        {"mid moved under other", [&] { mid.SetParent(&other); }},
+        {"mid moved back without keeping its place", [&] { mid.SetParent(&top, false); }},
+        {"mid to the roots", [&] { mid.SetParent(nullptr); }},
+        {"top moved under leaf's new parent", [&] { top.SetParent(&other); mid.SetParent(&top); }},
+        {"leaf world position", [&] { leaf.SetPosition({0, 0, 9}); }},
+        {"other rotated above everything", [&] { other.SetLocalRotation(Quat::Euler(90, 0, 0)); }},
+    };
+    for (const Change& change : changes) {
+        ExpectSameBits(leaf, "before");
+        change.apply();
+        ExpectSameBits(leaf, change.name);
+        ExpectSameBits(mid, change.name);
+    }
+}
+
+// Whether an object is active in the hierarchy is kept too, and every switch or move
+// above it must show.
+TEST(Transforms, KeptActivityFollowsSwitchesAndMovesAbove) {
+    Scene scene;
+    SceneObject& top = scene.CreateObject("top");
+    SceneObject& mid = scene.CreateObject("mid", &top.GetTransform());
+    SceneObject& leaf = scene.CreateObject("leaf", &mid.GetTransform());
+    SceneObject& elsewhere = scene.CreateObject("elsewhere");
+    EXPECT_TRUE(leaf.ActiveInHierarchy());
+    top.SetActive(false);
+    EXPECT_FALSE(leaf.ActiveInHierarchy());
+    mid.GetTransform().SetParent(&elsewhere.GetTransform());
+    EXPECT_TRUE(leaf.ActiveInHierarchy());
+    elsewhere.SetActive(false);
+    EXPECT_FALSE(leaf.ActiveInHierarchy());
+    leaf.GetTransform().SetParent(&top.GetTransform());
+    EXPECT_FALSE(leaf.ActiveInHierarchy());
+    top.SetActive(true);
+    EXPECT_TRUE(leaf.ActiveInHierarchy());
 }
