@@ -44,6 +44,7 @@ LoadedObject LoadObjectFile(const std::filesystem::path& path) {
     std::string problem = Decode(text, entries);
     if (problem.empty()) {
         out.entries = std::move(entries);
+        out.existed = true;
         return out;
     }
     if (auto aside = KeepAside(path, error)) {

@@ -14,7 +14,8 @@ namespace Dravik::Store {
 struct LoadedObject {
     nlohmann::json entries = nlohmann::json::object(); // memory form
     bool writable = true;
-    std::string refusal; // why writing is refused, when it is
+    bool existed = false; // the file was there and read whole: it holds `entries`
+    std::string refusal;  // why writing is refused, when it is
 };
 
 LoadedObject LoadObjectFile(const std::filesystem::path& path);

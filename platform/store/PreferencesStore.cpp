@@ -10,7 +10,9 @@ namespace {
 using Json = nlohmann::json;
 
 // Reads, changes and writes back the whole (tiny) file, so the file on disk is the one
-// truth and nothing is cached across a change of save folder.
+// truth and nothing is cached across a change of save folder. A change that changes
+// nothing (the level index stored again on every restart) writes nothing: the file
+// already holds exactly that.
 template <class Change> bool Modify(std::string_view what, Change change) {
     auto path = PreferencesStore::FilePath();
     Store::LoadedObject loaded = Store::LoadObjectFile(path);
@@ -18,7 +20,9 @@ template <class Change> bool Modify(std::string_view what, Change change) {
         Log::Error("preferences: cannot " + std::string(what) + ": " + loaded.refusal);
         return false;
     }
+    const Json before = loaded.entries;
     change(loaded.entries);
+    if (loaded.entries == before && loaded.existed) return true;
     std::string error;
     if (!Store::WriteObjectFile(path, loaded.entries, error)) {
         Log::Error("preferences: cannot " + std::string(what) + ": " + error);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/store/AtomicFile.h"
@@ -252,4 +254,24 @@ TEST(Base64, MatchesKnownTextAndRefusesBadText) {
     }
     for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9*", "=Zm9"})
         EXPECT_THROW(DecodeBase64(bad), std::invalid_argument) << bad;
+}
+
+// Storing the value a key already holds leaves the file alone (a restart stores the
+// level index every time); a new value, or a file that is not there, is written.
+TEST_F(StoreTest, StoringAnUnchangedValueWritesNothing) {
+    auto fileId = [&]() -> long long {
+        struct stat st {};
+        return ::stat((dir / "prefs.json").c_str(), &st) == 0 ? static_cast<long long>(st.st_ino) : -1;
+    };
+    ASSERT_TRUE(PreferencesStore::SetInt("LastLevelIndex", 3));
+    const long long first = fileId();
+    ASSERT_NE(first, -1);
+    ASSERT_TRUE(PreferencesStore::SetInt("LastLevelIndex", 3));
+    EXPECT_EQ(fileId(), first) << "the same value again";
+    ASSERT_TRUE(PreferencesStore::SetInt("LastLevelIndex", 4));
+    EXPECT_NE(fileId(), first) << "a new value";
+    EXPECT_EQ(PreferencesStore::GetInt("LastLevelIndex"), 4);
+    fs::remove(dir / "prefs.json");
+    ASSERT_TRUE(PreferencesStore::DeleteAll());
+    EXPECT_TRUE(fs::exists(dir / "prefs.json")) << "a missing file is written even when empty";
 }
