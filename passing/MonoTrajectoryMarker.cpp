@@ -21,9 +21,7 @@ void MonoTrajectoryMarker::OnCreate() {
     SceneObject& dotTemplate = markerObjecteTemplate->Object();
     Transform* parent = owner ? &owner->GetTransform() : &GetTransform();
     objects.reserve(kPoolSize);
-    for (int i = 0; i < kPoolSize; ++i) {
-        SceneObject* copy = SceneFile::Clone(dotTemplate, nullptr);
-        if (!copy) break;
+    for (SceneObject* copy : SceneFile::CloneMany(dotTemplate, nullptr, kPoolSize)) {
         copy->GetTransform().SetParent(parent, true);
         objects.emplace_back(copy->GetComponent<MeshRenderer>());
         copy->SetActive(false);

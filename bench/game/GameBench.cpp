@@ -10,7 +10,8 @@
 //   peak_rss_headless_mb            `dravik --headless --frames 600` on the largest level
 // DRAVIK_BENCH_ALLOC_TRACE=N prints the call stacks of the first N allocations made in
 // steady frames (pipe through c++filt). DRAVIK_BENCH_PLAY_ONLY=1 measures only the play
-// figures (for a profiler: no child processes, no GL).
+// figures (for a profiler: no child processes, no GL); DRAVIK_BENCH_RESTARTS=N only
+// restarts the largest level N times.
 #include <btBulletDynamicsCommon.h>
 
 #include <GLES3/gl3.h>
@@ -397,6 +398,21 @@ int main() {
     const int level = LargestLevel(bodies);
     std::printf("largest_level %d index\n", level);
     std::printf("largest_level_bodies %d count\n", bodies);
+    if (const char* n = std::getenv("DRAVIK_BENCH_RESTARTS")) {
+        // Only restarts, for a profiler: N of them, a frame of play between.
+        fs::path dir = TempSaveDir("restarts");
+        auto game = MakeGame(level, dir);
+        auto t0 = Clock::now();
+        const int count = std::atoi(n);
+        for (int i = 0; i < count; ++i) {
+            game->RunFrame(kFrame, {});
+            PlayAgain(level);
+        }
+        Print("restart_and_frame_ms", Since(t0) * 1e3 / std::max(count, 1), "ms");
+        game.reset();
+        fs::remove_all(dir);
+        return 0;
+    }
     if (std::getenv("DRAVIK_BENCH_PLAY_ONLY")) {
         PlayFigures play = MeasurePlay(level);
         Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");

@@ -1,5 +1,6 @@
 #include "platform/data/SceneFile.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/data/ComponentRegistry.h"
@@ -63,54 +64,65 @@ struct Loader {
         std::string name = nameIt->get<std::string>();
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         ctx.objectPath = path;
-        static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                      "components", "children", "template"};
+        // One pass over the keys: each is known by its length and first letter, then
+        // the values are read in a fixed order whatever order the file has them in.
+        const Json *tag = nullptr, *layer = nullptr, *active = nullptr, *components = nullptr,
+                   *children = nullptr, *nested = nullptr;
+        bool transform = false;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            bool known = false;
-            for (const char* k : kKeys) known = known || it.key() == k;
-            if (!known) {
+            const std::string_view key = it.key();
+            const Json* value = &it.value();
+            if (key == "name") continue;
+            else if (key == "tag") tag = value;
+            else if (key == "layer") layer = value;
+            else if (key == "active") active = value;
+            else if (key == "position" || key == "rotation" || key == "scale") transform = true;
+            else if (key == "components") components = value;
+            else if (key == "children") children = value;
+            else if (key == "template") nested = value;
+            else {
                 ctx.field = it.key();
                 ctx.Fail("unknown object key; expected name, tag, layer, active, position, rotation, scale, template, components or children");
             }
         }
         SceneObject& obj = scene.CreateObject(name, parent);
         made.push_back(&obj);
-        if (auto it = j.find("tag"); it != j.end()) {
+        if (tag) {
             ctx.field = "tag";
-            if (!it->is_string()) ctx.Fail("a string", *it);
-            obj.SetTag(it->get<std::string>());
+            if (!tag->is_string()) ctx.Fail("a string", *tag);
+            obj.SetTag(tag->get<std::string>());
         }
-        if (auto it = j.find("layer"); it != j.end()) {
+        if (layer) {
             ctx.field = "layer";
-            int layer = -1;
-            if (it->is_string()) layer = scene.Layers().NameToLayer(it->get<std::string>());
-            else if (it->is_number_integer()) layer = it->get<int>();
-            if (layer < 0 || layer >= LayerTable::kCount) ctx.Fail("a layer name from physics.json or a number 0..31", *it);
-            obj.SetLayer(layer);
+            int index = -1;
+            if (layer->is_string()) index = scene.Layers().NameToLayer(layer->get<std::string>());
+            else if (layer->is_number_integer()) index = layer->get<int>();
+            if (index < 0 || index >= LayerTable::kCount) ctx.Fail("a layer name from physics.json or a number 0..31", *layer);
+            obj.SetLayer(index);
         }
-        if (auto it = j.find("active"); it != j.end()) {
+        if (active) {
             ctx.field = "active";
-            if (!it->is_boolean()) ctx.Fail("true or false", *it);
-            obj.SetActive(it->get<bool>());
+            if (!active->is_boolean()) ctx.Fail("true or false", *active);
+            obj.SetActive(active->get<bool>());
         }
         ctx.field.clear();
-        ReadTransform(j, obj.GetTransform());
-        if (auto it = j.find("components"); it != j.end()) {
-            if (!it->is_array()) {
+        if (transform) ReadTransform(j, obj.GetTransform());
+        if (components) {
+            if (!components->is_array()) {
                 ctx.field = "components";
-                ctx.Fail("a list of components", *it);
+                ctx.Fail("a list of components", *components);
             }
-            for (size_t i = 0; i < it->size(); ++i) ReadComponent((*it)[i], obj, i);
+            for (size_t i = 0; i < components->size(); ++i) ReadComponent((*components)[i], obj, i);
         }
         ctx.component.clear();
         ctx.field.clear();
-        if (auto it = j.find("template"); it != j.end()) ReadNestedTemplate(*it, obj);
-        if (auto it = j.find("children"); it != j.end()) {
-            if (!it->is_array()) {
+        if (nested) ReadNestedTemplate(*nested, obj);
+        if (children) {
+            if (!children->is_array()) {
                 ctx.field = "children";
-                ctx.Fail("a list of objects", *it);
+                ctx.Fail("a list of objects", *children);
             }
-            for (const Json& child : *it) ReadObject(child, &obj.GetTransform(), path);
+            for (const Json& child : *children) ReadObject(child, &obj.GetTransform(), path);
         }
         return obj;
     }
@@ -287,10 +299,22 @@ Json SceneFile::Save(const std::vector<SceneObject*>& roots, std::vector<SceneOb
 }
 
 SceneObject* SceneFile::Clone(SceneObject& original, Transform* parent) {
+    std::vector<SceneObject*> copies = CloneMany(original, parent, 1);
+    return copies.empty() ? nullptr : copies.front();
+}
+
+std::vector<SceneObject*> SceneFile::CloneMany(SceneObject& original, Transform* parent, int count) {
+    std::vector<SceneObject*> copies;
     std::vector<SceneObject*> externals;
-    Json file = Save({&original}, &externals);
-    LoadResult r = LoadWithExternals(original.GetScene(), file, "copy of " + original.Name(), parent, &externals);
-    return r.ok && !r.roots.empty() ? r.roots.front() : nullptr;
+    const Json file = Save({&original}, &externals);
+    const std::string label = "copy of " + original.Name();
+    copies.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        LoadResult r = LoadWithExternals(original.GetScene(), file, label, parent, &externals);
+        if (!r.ok || r.roots.empty()) break;
+        copies.push_back(r.roots.front());
+    }
+    return copies;
 }
 
 bool SceneFile::LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath) {

@@ -45,6 +45,9 @@ public:
     // A copy of `original` and its descendants under `parent`; references inside the copy
     // point into the copy, references outside it stay where they were.
     static SceneObject* Clone(SceneObject& original, Transform* parent);
+    // `count` such copies, `original` written out once for all of them (a pool of
+    // markers); stops at the first copy that fails.
+    static std::vector<SceneObject*> CloneMany(SceneObject& original, Transform* parent, int count);
 
     // Reads the layer names of data/physics.json into the scene's table.
     static bool LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath = "physics.json");

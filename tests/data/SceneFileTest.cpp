@@ -120,6 +120,30 @@ TEST_F(SceneFileFixture, ACopyPointsIntoItselfAndKeepsOutsideReferences) {
     EXPECT_EQ(keeper->mood, Mood::Angry);
 }
 
+// A pool made from one write-out: every copy points into itself, not into its neighbours.
+TEST_F(SceneFileFixture, PooledCopiesEachPointIntoThemselves) {
+    Write("levels/one.json", kLevel);
+    ASSERT_TRUE(SceneFile::Load(scene, "levels/one.json"));
+    SceneObject& holder = scene.CreateObject("Holder");
+    std::vector<SceneObject*> copies = SceneFile::CloneMany(*scene.FindByPath("Level"), &holder.GetTransform(), 3);
+    ASSERT_EQ(copies.size(), 3u);
+    ASSERT_EQ(holder.GetTransform().ChildCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        Transform& copy = *holder.GetTransform().Child(i);
+        EXPECT_EQ(&copy.Object(), copies[static_cast<size_t>(i)]);
+        Guard* keeper = nullptr;
+        Guard* back = nullptr;
+        for (Transform* t : copy.Children()) {
+            if (t->Object().Name() == "Keeper") keeper = t->Object().GetComponent<Guard>();
+            if (t->Object().Name() == "Back") back = t->Object().GetComponent<Guard>();
+        }
+        ASSERT_TRUE(keeper && back);
+        EXPECT_EQ(keeper->buddy.Get(), back) << "copy " << i;
+        EXPECT_EQ(back->buddy.Get(), keeper) << "copy " << i;
+    }
+    EXPECT_TRUE(SceneFile::CloneMany(*scene.FindByPath("Level"), nullptr, 0).empty());
+}
+
 TEST_F(SceneFileFixture, TemplatesNestUnderAnObject) {
     Write("levels/rig.json", R"({"objects": [{"name": "Rig", "children": [{"name": "Head", "position": [0, 1.7, 0]}]}]})");
     Write("levels/team.json", R"({"objects": [{"name": "Player", "position": [2, 0, 0], "template": "levels/rig.json"}]})");
