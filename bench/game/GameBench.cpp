@@ -295,6 +295,8 @@ PlayFigures MeasurePlay(int level) {
         for (int f = 0; f < kStretch && !LevelOver(); ++f) {
             const PointerFrame p = finger.Next(*game);
             const Situation before = Now(p);
+            const MonoUI::State screenBefore = MonoUI::Default->CurState();
+            const MonoPlayerController* carrierBefore = MonoPlayerController::Current();
             const long long a0 = g_allocations;
             const bool steady = before != Situation::Other && before == previous;
             g_tracing = steady;
@@ -302,8 +304,10 @@ PlayFigures MeasurePlay(int level) {
             game->RunFrame(kFrame, p);
             stretch += Since(t0);
             g_tracing = false;
-            // Steady: the same situation in the frame before, this one and the next.
-            if (steady && Now(p) == before) {
+            // Steady: the same situation in the frame before, this one and the next, and
+            // no change of screen or of carrier in it (a level ending, a pass landing).
+            if (steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
+                MonoPlayerController::Current() == carrierBefore) {
                 allocs[static_cast<int>(before)] += g_allocations - a0;
                 ++frames[static_cast<int>(before)];
             }

@@ -20,28 +20,28 @@ struct Loader {
     const std::vector<SceneObject*>* externals = nullptr;
     int depth = 0;
 
-    void ReadTransform(const Json& j, Transform& t) {
+    void ReadTransform(const Json* position, const Json* rotation, const Json* scale, Transform& t) {
         std::string saved = ctx.field;
-        if (auto it = j.find("position"); it != j.end()) {
+        if (position) {
             ctx.field = "position";
             Vec3 p;
-            FieldCodec<Vec3>::Read(*it, p, ctx);
+            FieldCodec<Vec3>::Read(*position, p, ctx);
             t.SetLocalPosition(p);
         }
-        if (auto it = j.find("rotation"); it != j.end()) {
+        if (rotation) {
             ctx.field = "rotation";
             Quat q;
-            FieldCodec<Quat>::Read(*it, q, ctx);
+            FieldCodec<Quat>::Read(*rotation, q, ctx);
             t.SetLocalRotation(q);
         }
-        if (auto it = j.find("scale"); it != j.end()) {
+        if (scale) {
             ctx.field = "scale";
-            if (it->is_number()) {
-                float s = it->get<float>();
+            if (scale->is_number()) {
+                float s = scale->get<float>();
                 t.SetLocalScale({s, s, s});
             } else {
                 Vec3 s;
-                FieldCodec<Vec3>::Read(*it, s, ctx);
+                FieldCodec<Vec3>::Read(*scale, s, ctx);
                 t.SetLocalScale(s);
             }
         }
@@ -67,8 +67,8 @@ struct Loader {
         // One pass over the keys: each is known by its length and first letter, then
         // the values are read in a fixed order whatever order the file has them in.
         const Json *tag = nullptr, *layer = nullptr, *active = nullptr, *components = nullptr,
-                   *children = nullptr, *nested = nullptr;
-        bool transform = false;
+                   *children = nullptr, *nested = nullptr, *position = nullptr, *rotation = nullptr,
+                   *scale = nullptr;
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string_view key = it.key();
             const Json* value = &it.value();
@@ -76,7 +76,9 @@ struct Loader {
             else if (key == "tag") tag = value;
             else if (key == "layer") layer = value;
             else if (key == "active") active = value;
-            else if (key == "position" || key == "rotation" || key == "scale") transform = true;
+            else if (key == "position") position = value;
+            else if (key == "rotation") rotation = value;
+            else if (key == "scale") scale = value;
             else if (key == "components") components = value;
             else if (key == "children") children = value;
             else if (key == "template") nested = value;
@@ -106,7 +108,7 @@ struct Loader {
             obj.SetActive(active->get<bool>());
         }
         ctx.field.clear();
-        if (transform) ReadTransform(j, obj.GetTransform());
+        if (position || rotation || scale) ReadTransform(position, rotation, scale, obj.GetTransform());
         if (components) {
             if (!components->is_array()) {
                 ctx.field = "components";
