@@ -4,6 +4,7 @@
 // animation player samples them. A clip never changes once loaded.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,21 @@ struct BoneTrack {
         float time;
         Vec3 value;
     };
+    // What sampling one stretch between two rotation keys needs, worked out once when
+    // the clip loads so a frame does not repeat it: the far key turned onto the near
+    // key's side of the sphere and the angle between them. A stretch whose two keys are
+    // the same holds one value.
+    struct RotationSpan {
+        enum class Kind : uint8_t { Hold, Lerp, Slerp };
+        Kind kind = Kind::Hold;
+        Quat from, to;        // Hold: `from` is the (normalized) value held
+        float theta = 0;      // Slerp: angle between from and to
+        float sinTheta = 1;   // Slerp: its sine
+    };
     std::string bone;
     std::vector<RotationKey> rotation; // empty: the clip leaves the bone's rotation alone
     std::vector<PositionKey> position; // empty: the clip leaves the bone's position alone
+    std::vector<RotationSpan> rotationSpans; // one per pair of neighbouring rotation keys
 };
 
 class AnimationClip {
@@ -50,8 +63,19 @@ public:
     // The clip's own time for an elapsed time: wrapped for a loop, held at the end otherwise.
     float LocalTime(float elapsed) const;
     // Samples one track at clip time `t` (already mapped by LocalTime).
-    Quat SampleRotation(const BoneTrack& track, float t) const;
-    Vec3 SamplePosition(const BoneTrack& track, float t) const;
+    Quat SampleRotation(const BoneTrack& track, float t) const {
+        uint32_t cursor = 0;
+        return SampleRotation(track, t, cursor);
+    }
+    Vec3 SamplePosition(const BoneTrack& track, float t) const {
+        uint32_t cursor = 0;
+        return SamplePosition(track, t, cursor);
+    }
+    // The same, starting the key search at `cursor`, the stretch the caller found last
+    // time, and leaving the one found now there. Time mostly moves on a little between
+    // samples, so the search is usually one comparison. Any cursor gives the same value.
+    Quat SampleRotation(const BoneTrack& track, float t, uint32_t& cursor) const;
+    Vec3 SamplePosition(const BoneTrack& track, float t, uint32_t& cursor) const;
 
 private:
     float Blend(float s) const { return interpolation_ == ClipInterpolation::Smooth ? s * s * (3 - 2 * s) : s; }
