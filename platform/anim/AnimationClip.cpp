@@ -159,20 +159,26 @@ Quat AnimationClip::SampleRotation(const BoneTrack& track, float t, uint32_t& cu
     const auto& k = track.rotation;
     if (t <= k.front().time) return k.front().value;
     if (t >= k.back().time) return k.back().value;
+    if (t == track.rotationSampledAt) return track.rotationSampled;
     size_t i = SegmentOf(k, t, cursor);
     float span = k[i + 1].time - k[i].time;
     float s = span > 0 ? (t - k[i].time) / span : 1.0f;
-    return SampleSpan(track.rotationSpans[i], Blend(s));
+    track.rotationSampled = SampleSpan(track.rotationSpans[i], Blend(s));
+    track.rotationSampledAt = t;
+    return track.rotationSampled;
 }
 
 Vec3 AnimationClip::SamplePosition(const BoneTrack& track, float t, uint32_t& cursor) const {
     const auto& k = track.position;
     if (t <= k.front().time) return k.front().value;
     if (t >= k.back().time) return k.back().value;
+    if (t == track.positionSampledAt) return track.positionSampled;
     size_t i = SegmentOf(k, t, cursor);
     float span = k[i + 1].time - k[i].time;
     float s = span > 0 ? (t - k[i].time) / span : 1.0f;
-    return Vec3::LerpUnclamped(k[i].value, k[i + 1].value, Blend(s));
+    track.positionSampled = Vec3::LerpUnclamped(k[i].value, k[i + 1].value, Blend(s));
+    track.positionSampledAt = t;
+    return track.positionSampled;
 }
 
 } // namespace Dravik

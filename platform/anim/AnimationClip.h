@@ -1,10 +1,12 @@
 // An animation clip: keyframed local rotations (Euler degrees in the file) and local
 // positions of named bones over a duration, looping or held at the end. Clips are data
 // files under data/anims/ loaded by resource path through Asset<AnimationClip>; the
-// animation player samples them. A clip never changes once loaded.
+// animation player samples them. A clip never changes once loaded (sampling remembers
+// its last samples, which changes no value; clips are sampled on the game thread).
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,13 @@ struct BoneTrack {
     std::vector<RotationKey> rotation; // empty: the clip leaves the bone's rotation alone
     std::vector<PositionKey> position; // empty: the clip leaves the bone's position alone
     std::vector<RotationSpan> rotationSpans; // one per pair of neighbouring rotation keys
+    // The last sample of each channel and its time. Every player that plays this clip
+    // in step with another (characters that started together) reads the same samples;
+    // a sample depends on nothing but the time, so it is kept for the next one asking.
+    mutable float rotationSampledAt = std::numeric_limits<float>::quiet_NaN();
+    mutable float positionSampledAt = std::numeric_limits<float>::quiet_NaN();
+    mutable Quat rotationSampled;
+    mutable Vec3 positionSampled;
 };
 
 class AnimationClip {

@@ -273,3 +273,55 @@ TEST_F(SamplingRig, RebindingPosesTheNewBonesEvenWhenThePoseHolds) {
     EXPECT_EQ(fresh.LocalRotation(), knee) << "the held pose reaches the new bone";
     EXPECT_NEAR(fresh.LocalPosition().z, 0.3f, 1e-6f);
 }
+
+TEST(PoseSampling, PlayersSharingAClipInStepAndOutOfStepEachGetTheirOwnPose) {
+    Time() = EngineTime{};
+    Scene scene;
+    auto clip = AnimationClip::FromJson(Json::parse(R"({"name": "walk", "duration": 0.5, "loop": true,
+        "bones": {"Hip": {"rotation": [[0, [0, 0, 0]], [0.25, [40, 10, 0]], [0.5, [0, 0, 0]]],
+                          "position": [[0, [0, 1, 0]], [0.25, [0, 1.1, 0]], [0.5, [0, 1, 0]]]},
+                  "Knee": {"rotation": [[0, [-30, 0, 0]], [0.5, [30, 0, 0]]]}}})"),
+                                        "walk.json");
+    struct Rig {
+        AnimationPlayer* player;
+        std::vector<Transform*> bones;
+        ModelPlayer model;
+        int startFrame;
+    };
+    std::vector<Rig> rigs;
+    for (int start : {0, 0, 7}) { // two in step, one a few frames behind
+        Rig rig;
+        SceneObject& root = scene.CreateObject("Body");
+        for (const char* name : {"Hip", "Knee"}) {
+            Transform& t = scene.CreateObject(name, &root.GetTransform()).GetTransform();
+            rig.bones.push_back(&t);
+            rig.model.bones.push_back({name, t.LocalRotation(), t.LocalPosition(), t.LocalRotation(), t.LocalPosition()});
+        }
+        rig.player = &root.AddComponent<AnimationPlayer>();
+        rig.player->AddClip(clip);
+        rig.model.clips.push_back({clip, true});
+        rig.startFrame = start;
+        rigs.push_back(std::move(rig));
+    }
+    for (int frame = 0; frame < 80; ++frame) {
+        for (Rig& r : rigs)
+            if (frame == r.startFrame) {
+                r.player->Play("walk");
+                r.model.Play("walk");
+            }
+        scene.RunFrame(1.0f / 60);
+        for (size_t i = 0; i < rigs.size(); ++i) {
+            Rig& r = rigs[i];
+            if (frame >= r.startFrame) r.model.Advance(1.0f / 60);
+            for (size_t b = 0; b < r.bones.size(); ++b) {
+                Quat got = r.bones[b]->LocalRotation(), want = r.model.bones[b].rotation;
+                Vec3 at = r.bones[b]->LocalPosition(), wantAt = r.model.bones[b].position;
+                float worst = 0;
+                for (float d : {got.x - want.x, got.y - want.y, got.z - want.z, got.w - want.w, at.x - wantAt.x,
+                                at.y - wantAt.y, at.z - wantAt.z})
+                    worst = std::max(worst, std::fabs(d));
+                ASSERT_LE(worst, 1e-5f) << "rig " << i << " bone " << b << " frame " << frame;
+            }
+        }
+    }
+}
