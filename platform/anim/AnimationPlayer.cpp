@@ -48,6 +48,10 @@ int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
         if (known_[i].clip == clip) return static_cast<int>(i);
     known_.push_back(Known{std::move(clip), {}, {}});
     BindClip(known_.back());
+    // A clip plays in one state at most: room for all of them now, none while playing.
+    states_.reserve(known_.size());
+    pose_.reserve(known_.size());
+    nextPose_.reserve(known_.size());
     return static_cast<int>(known_.size() - 1);
 }
 
