@@ -1,6 +1,7 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/data/JsonResource.h"
@@ -11,10 +12,59 @@ namespace Dravik {
 namespace {
 
 template <class Key>
-size_t SegmentOf(const std::vector<Key>& keys, float t) {
-    // Index of the last key at or before t (keys.size() >= 2 and t inside them).
-    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Key& k) { return x < k.time; });
-    return static_cast<size_t>(it - keys.begin()) - 1;
+size_t SegmentOf(const std::vector<Key>& keys, float t, uint32_t& cursor) {
+    // Index of the last key at or before t (keys.size() >= 2 and front < t < back), found
+    // by walking on from the cursor, or from the start when t went back (a loop wrapped).
+    size_t i = cursor < keys.size() - 1 ? cursor : 0;
+    if (!(keys[i].time <= t)) i = 0;
+    while (keys[i + 1].time <= t) ++i; // stops: the last key is later than t
+    cursor = static_cast<uint32_t>(i);
+    return i;
+}
+
+// The spans of a rotation track, set up to give what Quat::Slerp gives for the same
+// keys and fraction, bit for bit, without its per-call acos and sin of the angle.
+void PrepareRotationSpans(BoneTrack& track) {
+    using Span = BoneTrack::RotationSpan;
+    track.rotationSpans.clear();
+    for (size_t i = 0; i + 1 < track.rotation.size(); ++i) {
+        Quat a = track.rotation[i].value, b = track.rotation[i + 1].value;
+        Span span;
+        float d = Quat::Dot(a, b);
+        if (a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w && d > 0.9995f) {
+            span.kind = Span::Kind::Hold;
+            span.from = span.to = Quat::Slerp(a, b, 0); // the same for every fraction
+        } else {
+            if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+            span.from = a;
+            span.to = b;
+            if (d > 0.9995f) {
+                span.kind = Span::Kind::Lerp;
+            } else {
+                span.kind = Span::Kind::Slerp;
+                span.theta = std::acos(d);
+                span.sinTheta = std::sin(span.theta);
+            }
+        }
+        track.rotationSpans.push_back(span);
+    }
+}
+
+Quat SampleSpan(const BoneTrack::RotationSpan& span, float t) {
+    using Kind = BoneTrack::RotationSpan::Kind;
+    const Quat& a = span.from;
+    const Quat& b = span.to;
+    t = Clamp01(t);
+    switch (span.kind) {
+    case Kind::Hold: return a;
+    case Kind::Lerp: {
+        Quat r{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+        return r.Normalized();
+    }
+    case Kind::Slerp: break;
+    }
+    float wa = std::sin((1 - t) * span.theta) / span.sinTheta, wb = std::sin(t * span.theta) / span.sinTheta;
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.Normalized();
 }
 
 template <class Value, class Key>
@@ -80,6 +130,7 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std:
             else if (ch.key() == "position") ReadKeys<Vec3>(*ch, track.position, clip->duration_, ctx, false);
             else ctx.Fail("unknown channel; expected \"rotation\" or \"position\"");
         }
+        PrepareRotationSpans(track);
         clip->tracks_.push_back(std::move(track));
     }
     return clip;
@@ -104,24 +155,30 @@ float AnimationClip::LocalTime(float elapsed) const {
     return std::min(elapsed, duration_);
 }
 
-Quat AnimationClip::SampleRotation(const BoneTrack& track, float t) const {
+Quat AnimationClip::SampleRotation(const BoneTrack& track, float t, uint32_t& cursor) const {
     const auto& k = track.rotation;
     if (t <= k.front().time) return k.front().value;
     if (t >= k.back().time) return k.back().value;
-    size_t i = SegmentOf(k, t);
+    if (t == track.rotationSampledAt) return track.rotationSampled;
+    size_t i = SegmentOf(k, t, cursor);
     float span = k[i + 1].time - k[i].time;
     float s = span > 0 ? (t - k[i].time) / span : 1.0f;
-    return Quat::Slerp(k[i].value, k[i + 1].value, Blend(s));
+    track.rotationSampled = SampleSpan(track.rotationSpans[i], Blend(s));
+    track.rotationSampledAt = t;
+    return track.rotationSampled;
 }
 
-Vec3 AnimationClip::SamplePosition(const BoneTrack& track, float t) const {
+Vec3 AnimationClip::SamplePosition(const BoneTrack& track, float t, uint32_t& cursor) const {
     const auto& k = track.position;
     if (t <= k.front().time) return k.front().value;
     if (t >= k.back().time) return k.back().value;
-    size_t i = SegmentOf(k, t);
+    if (t == track.positionSampledAt) return track.positionSampled;
+    size_t i = SegmentOf(k, t, cursor);
     float span = k[i + 1].time - k[i].time;
     float s = span > 0 ? (t - k[i].time) / span : 1.0f;
-    return Vec3::LerpUnclamped(k[i].value, k[i + 1].value, Blend(s));
+    track.positionSampled = Vec3::LerpUnclamped(k[i].value, k[i + 1].value, Blend(s));
+    track.positionSampledAt = t;
+    return track.positionSampled;
 }
 
 } // namespace Dravik

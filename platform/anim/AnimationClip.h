@@ -1,9 +1,12 @@
 // An animation clip: keyframed local rotations (Euler degrees in the file) and local
 // positions of named bones over a duration, looping or held at the end. Clips are data
 // files under data/anims/ loaded by resource path through Asset<AnimationClip>; the
-// animation player samples them. A clip never changes once loaded.
+// animation player samples them. A clip never changes once loaded (sampling remembers
+// its last samples, which changes no value; clips are sampled on the game thread).
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +27,28 @@ struct BoneTrack {
         float time;
         Vec3 value;
     };
+    // What sampling one stretch between two rotation keys needs, worked out once when
+    // the clip loads so a frame does not repeat it: the far key turned onto the near
+    // key's side of the sphere and the angle between them. A stretch whose two keys are
+    // the same holds one value.
+    struct RotationSpan {
+        enum class Kind : uint8_t { Hold, Lerp, Slerp };
+        Kind kind = Kind::Hold;
+        Quat from, to;        // Hold: `from` is the (normalized) value held
+        float theta = 0;      // Slerp: angle between from and to
+        float sinTheta = 1;   // Slerp: its sine
+    };
     std::string bone;
     std::vector<RotationKey> rotation; // empty: the clip leaves the bone's rotation alone
     std::vector<PositionKey> position; // empty: the clip leaves the bone's position alone
+    std::vector<RotationSpan> rotationSpans; // one per pair of neighbouring rotation keys
+    // The last sample of each channel and its time. Every player that plays this clip
+    // in step with another (characters that started together) reads the same samples;
+    // a sample depends on nothing but the time, so it is kept for the next one asking.
+    mutable float rotationSampledAt = std::numeric_limits<float>::quiet_NaN();
+    mutable float positionSampledAt = std::numeric_limits<float>::quiet_NaN();
+    mutable Quat rotationSampled;
+    mutable Vec3 positionSampled;
 };
 
 class AnimationClip {
@@ -50,8 +72,19 @@ public:
     // The clip's own time for an elapsed time: wrapped for a loop, held at the end otherwise.
     float LocalTime(float elapsed) const;
     // Samples one track at clip time `t` (already mapped by LocalTime).
-    Quat SampleRotation(const BoneTrack& track, float t) const;
-    Vec3 SamplePosition(const BoneTrack& track, float t) const;
+    Quat SampleRotation(const BoneTrack& track, float t) const {
+        uint32_t cursor = 0;
+        return SampleRotation(track, t, cursor);
+    }
+    Vec3 SamplePosition(const BoneTrack& track, float t) const {
+        uint32_t cursor = 0;
+        return SamplePosition(track, t, cursor);
+    }
+    // The same, starting the key search at `cursor`, the stretch the caller found last
+    // time, and leaving the one found now there. Time mostly moves on a little between
+    // samples, so the search is usually one comparison. Any cursor gives the same value.
+    Quat SampleRotation(const BoneTrack& track, float t, uint32_t& cursor) const;
+    Vec3 SamplePosition(const BoneTrack& track, float t, uint32_t& cursor) const;
 
 private:
     float Blend(float s) const { return interpolation_ == ClipInterpolation::Smooth ? s * s * (3 - 2 * s) : s; }

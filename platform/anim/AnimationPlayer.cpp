@@ -1,6 +1,7 @@
 #include "platform/anim/AnimationPlayer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -47,13 +48,19 @@ void AnimationPlayer::EnsureKnown() {
 int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
     for (size_t i = 0; i < known_.size(); ++i)
         if (known_[i].clip == clip) return static_cast<int>(i);
-    known_.push_back(Known{std::move(clip), {}});
+    known_.push_back(Known{std::move(clip), {}, {}});
     BindClip(known_.back());
+    // A clip plays in one state at most: room for all of them now, none while playing.
+    states_.reserve(known_.size());
+    pose_.reserve(known_.size());
+    nextPose_.reserve(known_.size());
     return static_cast<int>(known_.size() - 1);
 }
 
 void AnimationPlayer::BindClip(Known& known) {
     const auto& tracks = known.clip->Tracks();
+    known.cursors.assign(tracks.size(), Cursor{});
+    ForgetPose();
     for (size_t t = 0; t < tracks.size(); ++t) {
         auto it = std::find_if(bones_.begin(), bones_.end(), [&](const Bone& b) { return b.name == tracks[t].bone; });
         if (it == bones_.end()) {
@@ -75,6 +82,7 @@ void AnimationPlayer::BindClip(Known& known) {
 }
 
 void AnimationPlayer::RebindBones() {
+    ForgetPose();
     for (Bone& b : bones_) {
         b.object = FindDescendant(GetTransform(), b.name);
         if (b.object) {
@@ -224,37 +232,87 @@ void AnimationPlayer::Advance(float dt) {
     WritePose();
 }
 
+namespace {
+
+bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+void AnimationPlayer::ForgetPose() {
+    poseWritten_ = false;
+    for (Bone& b : bones_) b.rotationLive = b.positionLive = false;
+}
+
+void AnimationPlayer::WriteRotation(Bone& bone, Transform& t, Quat q) {
+    if (bone.rotationLive && SameBits(q, bone.rotationWritten) && SameBits(t.LocalRotation(), bone.rotationHeld)) return;
+    t.SetLocalRotation(q);
+    bone.rotationWritten = q;
+    bone.rotationHeld = t.LocalRotation();
+    bone.rotationLive = true;
+}
+
+void AnimationPlayer::WritePosition(Bone& bone, Transform& t, Vec3 p) {
+    if (bone.positionLive && SameBits(p, bone.positionWritten) && SameBits(t.LocalPosition(), bone.positionHeld)) return;
+    t.SetLocalPosition(p);
+    bone.positionWritten = p;
+    bone.positionHeld = t.LocalPosition();
+    bone.positionLive = true;
+}
+
 void AnimationPlayer::WritePose() {
     if (states_.empty()) return;
+    nextPose_.clear();
+    for (const State& s : states_)
+        nextPose_.push_back(PoseKey{s.clip, known_[static_cast<size_t>(s.clip)].clip->LocalTime(s.time), s.weight});
+    if (poseWritten_ && nextPose_ == pose_) {
+        // The same pose as last time (a finished one-shot held, a player at speed 0):
+        // only a bone something else moved meanwhile needs its value back.
+        for (Bone& b : bones_) {
+            SceneObject* obj = b.object.Get();
+            if (!obj) continue;
+            Transform& t = obj->GetTransform();
+            if (b.rotationLive) WriteRotation(b, t, b.rotationWritten);
+            if (b.positionLive) WritePosition(b, t, b.positionWritten);
+        }
+        return;
+    }
+    pose_.swap(nextPose_);
+    poseWritten_ = true;
     for (size_t b = 0; b < bones_.size(); ++b) {
-        SceneObject* obj = bones_[b].object.Get();
+        Bone& bone = bones_[b];
+        SceneObject* obj = bone.object.Get();
         if (!obj) continue;
         Quat rot;
         Vec3 pos;
         float rotWeight = 0, posWeight = 0;
-        for (const State& s : states_) {
+        for (size_t i = 0; i < states_.size(); ++i) {
+            const State& s = states_[i];
             if (s.weight <= 0) continue;
-            const Known& k = known_[static_cast<size_t>(s.clip)];
+            Known& k = known_[static_cast<size_t>(s.clip)];
             int track = k.trackOfBone[b];
             if (track < 0) continue;
             const BoneTrack& tr = k.clip->Tracks()[static_cast<size_t>(track)];
-            float t = k.clip->LocalTime(s.time);
+            Cursor& cursor = k.cursors[static_cast<size_t>(track)];
+            float t = pose_[i].time;
             if (!tr.rotation.empty()) {
-                Quat q = k.clip->SampleRotation(tr, t);
+                Quat q = k.clip->SampleRotation(tr, t, cursor.rotation);
                 rotWeight += s.weight;
                 rot = rotWeight == s.weight ? q : Quat::Slerp(rot, q, s.weight / rotWeight);
             }
             if (!tr.position.empty()) {
-                Vec3 p = k.clip->SamplePosition(tr, t);
+                Vec3 p = k.clip->SamplePosition(tr, t, cursor.position);
                 posWeight += s.weight;
                 pos = posWeight == s.weight ? p : Vec3::LerpUnclamped(pos, p, s.weight / posWeight);
             }
         }
         Transform& t = obj->GetTransform();
         // Where the clips together weigh less than 1, the rest pose fills in.
-        if (rotWeight > 0) t.SetLocalRotation(rotWeight >= 1 ? rot : Quat::Slerp(bones_[b].restRotation, rot, rotWeight));
+        if (rotWeight > 0) WriteRotation(bone, t, rotWeight >= 1 ? rot : Quat::Slerp(bone.restRotation, rot, rotWeight));
+        else bone.rotationLive = false;
         if (posWeight > 0)
-            t.SetLocalPosition(posWeight >= 1 ? pos : Vec3::LerpUnclamped(bones_[b].restPosition, pos, posWeight));
+            WritePosition(bone, t, posWeight >= 1 ? pos : Vec3::LerpUnclamped(bone.restPosition, pos, posWeight));
+        else bone.positionLive = false;
     }
 }
 

@@ -10,6 +10,7 @@
 // still. Players run in creation order like every hook.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,15 +74,32 @@ public:
     void OnLateFrame() override;
 
 private:
+    struct Cursor {
+        uint32_t rotation = 0, position = 0; // the key stretches sampled last
+    };
     struct Known {
         std::shared_ptr<const AnimationClip> clip;
         std::vector<int> trackOfBone; // per bone, the clip's track index or -1
+        std::vector<Cursor> cursors;  // per track
     };
     struct Bone {
         std::string name;
         Ref<SceneObject> object;
         Vec3 restPosition;
         Quat restRotation;
+        // The last value written to each channel and what the transform held after it:
+        // while the pose asks for the same value and nobody else moved the bone, there
+        // is nothing to write.
+        Quat rotationWritten, rotationHeld;
+        Vec3 positionWritten, positionHeld;
+        bool rotationLive = false, positionLive = false; // written by the last pose
+    };
+    // What one pose was made of: equal keys give an equal pose.
+    struct PoseKey {
+        int clip;
+        float time; // clip-local
+        float weight;
+        bool operator==(const PoseKey&) const = default;
     };
     struct State {
         int clip;
@@ -102,6 +120,9 @@ private:
     bool CrossFadeIndex(int clip, float seconds);
     bool Finished(const State& s) const;
     void WritePose();
+    void WriteRotation(Bone& bone, Transform& t, Quat q);
+    void WritePosition(Bone& bone, Transform& t, Vec3 p);
+    void ForgetPose();
     std::string Where() const;
 
     bool knownBuilt_ = false;
@@ -109,6 +130,9 @@ private:
     std::vector<Known> known_;
     std::vector<Bone> bones_;
     std::vector<State> states_;
+    std::vector<PoseKey> pose_;     // what the pose last written was made of
+    std::vector<PoseKey> nextPose_; // scratch, kept for its capacity
+    bool poseWritten_ = false;
     int current_ = -1;
 };
 

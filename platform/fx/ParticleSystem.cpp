@@ -124,6 +124,7 @@ void ParticleSystem::SpawnOne() {
 
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0) dt = 0;
+    if (particles_.empty() && !emitting_) return; // spent: nothing to move, nothing to emit
     // Age, move and fade the live ones; dead ones are swapped out (order stays reproducible).
     const Transform& t = GetTransform();
     Vec3 g = simulationSpace == SimulationSpace::World ? gravity : t.InverseTransformDirection(gravity);

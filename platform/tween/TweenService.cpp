@@ -49,6 +49,7 @@ TweenHandle TweenService::Start(std::function<void(float)> apply, float seconds,
     s.duration = seconds > 0 ? seconds : 0;
     s.ease = o.ease;
     s.state = SlotState::Running;
+    ++runningCount_;
     s.fresh = running_;
     return TweenHandle{index, s.generation};
 }
@@ -110,14 +111,11 @@ const TweenService::Slot* TweenService::Find(TweenHandle h) const {
 
 bool TweenService::IsActive(TweenHandle h) const { return Find(h) != nullptr; }
 
-size_t TweenService::ActiveCount() const {
-    size_t n = 0;
-    for (const Slot& s : slots_) n += s.state == SlotState::Running;
-    return n;
-}
+size_t TweenService::ActiveCount() const { return runningCount_; }
 
 void TweenService::Retire(Slot& s) {
     // The callbacks are dropped later (Sweep): one of them may be running right now.
+    if (s.state == SlotState::Running) --runningCount_;
     s.state = SlotState::Dead;
     if (++s.generation == 0) s.generation = 1;
 }
@@ -175,6 +173,7 @@ void TweenService::Sweep() {
 }
 
 void TweenService::RunStage(SystemStage, float dt) {
+    if (runningCount_ == 0 && dead_.empty()) return; // nothing moving, nothing to sweep
     running_ = true;
     // Tweens made by a callback during this pass take their first step next frame.
     for (uint32_t i = 0; i < slots_.size(); ++i) {

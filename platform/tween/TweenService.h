@@ -97,6 +97,7 @@ private:
     std::vector<uint32_t> free_;
     std::vector<uint32_t> dead_;
     bool running_ = false;
+    size_t runningCount_ = 0; // slots in the Running state
 };
 
 } // namespace Dravik

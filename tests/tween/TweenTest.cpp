@@ -155,3 +155,36 @@ TEST_F(TweenFixture, ZeroDurationCompletesOnTheNextUpdateAndCompleteJumps) {
     EXPECT_EQ(v, 9.0f);
     EXPECT_EQ(done, 2);
 }
+
+TEST_F(TweenFixture, ActiveCountFollowsEveryWayATweenEndsAndAnIdleServiceWakesForANewOne) {
+    float a = 0, b = 0, c = 0;
+    SceneObject& holder = scene.CreateObject("Holder");
+    TweenOptions owned;
+    owned.target = &holder;
+    TweenHandle killed = tweens.Float([&] { return a; }, [&](float v) { a = v; }, 1, 1.0f);
+    TweenHandle completed = tweens.Float([&] { return b; }, [&](float v) { b = v; }, 1, 1.0f);
+    tweens.Float([&] { return c; }, [&](float v) { c = v; }, 1, 1.0f, owned);
+    tweens.Float([&] { return c; }, [](float) {}, 1, 0.05f); // runs out by itself
+    EXPECT_EQ(tweens.ActiveCount(), 4u);
+    Frames(5);
+    EXPECT_EQ(tweens.ActiveCount(), 3u) << "the short one finished";
+    tweens.Kill(killed);
+    tweens.Kill(killed);
+    EXPECT_EQ(tweens.ActiveCount(), 2u) << "a second kill of one handle counts nothing";
+    tweens.Complete(completed);
+    EXPECT_EQ(tweens.ActiveCount(), 1u);
+    scene.DestroyImmediate(holder);
+    Frames(1);
+    EXPECT_EQ(tweens.ActiveCount(), 0u) << "its target went";
+
+    Frames(20); // nothing runs for a while
+    float late = 0;
+    int completions = 0;
+    TweenOptions o;
+    o.onComplete = [&] { ++completions; };
+    tweens.Float([&] { return late; }, [&](float v) { late = v; }, 2, 0.1f, o);
+    Frames(10);
+    EXPECT_EQ(late, 2.0f);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(tweens.ActiveCount(), 0u);
+}
