@@ -41,8 +41,6 @@ void AnimationPlayer::EnsureKnown() {
             Log::Error(Where() + ": " + e.what());
         }
     }
-    // Room for a fade between every clip it has: the first fade to a clip allocates nothing.
-    states_.reserve(known_.size() + 2);
 }
 
 int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
