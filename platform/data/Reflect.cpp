@@ -49,6 +49,10 @@ void ReadFields(const std::vector<FieldInfo>& fields, const Json& j, void* obj, 
     ctx.field = outer;
 }
 
+void CopyFields(const std::vector<FieldInfo>& fields, const void* from, void* to, CopyContext& ctx) {
+    for (const FieldInfo& f : fields) f.copy(from, to, ctx);
+}
+
 Json WriteFields(const std::vector<FieldInfo>& fields, const void* obj, WriteContext& ctx) {
     Json out = Json::object();
     for (auto& f : fields) out[f.name] = f.write(obj, ctx);

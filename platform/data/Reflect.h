@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,8 +61,34 @@ struct WriteContext {
     std::vector<SceneObject*>* externals = nullptr;
 };
 
+// Where a value is being copied (a copy of objects made without a file): maps the
+// originals to their copies. References to anything outside the copied set stay.
+struct CopyContext {
+    const std::unordered_map<const SceneObject*, SceneObject*>* objects = nullptr;
+    const std::unordered_map<const Component*, Component*>* components = nullptr;
+    SceneObject* CopyOf(SceneObject* original) const {
+        if (!original || !objects) return original;
+        auto it = objects->find(original);
+        return it == objects->end() ? original : it->second;
+    }
+    Component* CopyOf(Component* original) const {
+        if (!original || !components) return original;
+        auto it = components->find(original);
+        return it == components->end() ? original : it->second;
+    }
+};
+
 template <class T, class Enable = void>
-struct FieldCodec; // Read(const Json&, T&, ReadContext&), Write(const T&, WriteContext&) -> Json
+struct FieldCodec; // Read(const Json&, T&, ReadContext&), Write(const T&, WriteContext&) -> Json,
+                   // optionally Copy(const T&, T&, CopyContext&) (plain assignment otherwise)
+
+// Copies one value as reading its written form back would: references into the copied
+// set are moved to the copies, everything else is assigned.
+template <class T>
+void CopyValue(const T& from, T& to, CopyContext& ctx) {
+    if constexpr (requires { FieldCodec<T>::Copy(from, to, ctx); }) FieldCodec<T>::Copy(from, to, ctx);
+    else to = from;
+}
 
 // ---- enums ----
 template <class E>
@@ -86,6 +113,7 @@ struct FieldInfo {
     std::string name;
     std::function<void(const Json&, void*, ReadContext&)> read;
     std::function<Json(const void*, WriteContext&)> write;
+    std::function<void(const void* from, void* to, CopyContext&)> copy;
 };
 
 template <class T>
@@ -96,7 +124,10 @@ public:
         infos_.push_back(FieldInfo{
             name,
             [member](const Json& j, void* obj, ReadContext& ctx) { FieldCodec<M>::Read(j, static_cast<T*>(obj)->*member, ctx); },
-            [member](const void* obj, WriteContext& ctx) { return FieldCodec<M>::Write(static_cast<const T*>(obj)->*member, ctx); }});
+            [member](const void* obj, WriteContext& ctx) { return FieldCodec<M>::Write(static_cast<const T*>(obj)->*member, ctx); },
+            [member](const void* from, void* to, CopyContext& ctx) {
+                CopyValue(static_cast<const T*>(from)->*member, static_cast<T*>(to)->*member, ctx);
+            }});
         return *this;
     }
     const std::vector<FieldInfo>& Infos() const { return infos_; }
@@ -120,6 +151,7 @@ const std::vector<FieldInfo>& FieldsOf() {
 void ReadFields(const std::vector<FieldInfo>& fields, const Json& j, void* obj, ReadContext& ctx,
                 std::initializer_list<std::string_view> reserved = {});
 Json WriteFields(const std::vector<FieldInfo>& fields, const void* obj, WriteContext& ctx);
+void CopyFields(const std::vector<FieldInfo>& fields, const void* from, void* to, CopyContext& ctx);
 
 // ---- codecs ----
 template <>
@@ -221,6 +253,11 @@ struct FieldCodec<std::vector<T>> {
         for (const auto& e : v) a.push_back(FieldCodec<T>::Write(e, ctx));
         return a;
     }
+    static void Copy(const std::vector<T>& from, std::vector<T>& to, CopyContext& ctx) {
+        to.clear();
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i) CopyValue(from[i], to[i], ctx);
+    }
 };
 
 // Records nested in components: any type with a static Describe(Fields<T>&).
@@ -233,6 +270,8 @@ struct FieldCodec<T, std::enable_if_t<Described<T> && !std::is_base_of_v<Compone
         ctx.field = field;
     }
     static Json Write(const T& v, WriteContext& ctx) { return WriteFields(FieldsOf<T>(), &v, ctx); }
+    // Only the described fields, as reading would: the rest stay as they are.
+    static void Copy(const T& from, T& to, CopyContext& ctx) { CopyFields(FieldsOf<T>(), &from, &to, ctx); }
 };
 
 // Reference by path: "Root/Child" for an object, "Root/Child:TypeName" for a component.
@@ -248,6 +287,9 @@ template <>
 struct FieldCodec<Ref<SceneObject>> {
     static void Read(const Json& j, Ref<SceneObject>& v, ReadContext& ctx);
     static Json Write(const Ref<SceneObject>& v, WriteContext& ctx);
+    static void Copy(const Ref<SceneObject>& from, Ref<SceneObject>& to, CopyContext& ctx) {
+        to = Ref<SceneObject>(ctx.CopyOf(from.Get()));
+    }
 };
 
 template <class C>
@@ -265,6 +307,9 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
                                                         [](Component* k) { return dynamic_cast<C*>(k) != nullptr; });
             *slot = Ref<C>(dynamic_cast<C*>(c));
         });
+    }
+    static void Copy(const Ref<C>& from, Ref<C>& to, CopyContext& ctx) {
+        to = Ref<C>(dynamic_cast<C*>(ctx.CopyOf(static_cast<Component*>(from.Get()))));
     }
     static Json Write(const Ref<C>& v, WriteContext& ctx) {
         if (!v) return nullptr;

@@ -300,22 +300,79 @@ Json SceneFile::Save(const std::vector<SceneObject*>& roots, std::vector<SceneOb
     return file;
 }
 
+namespace {
+// Makes the objects and components first, then copies the fields, so references can be
+// moved to copies made later in the walk.
+struct Copier {
+    Scene& scene;
+    std::unordered_map<const SceneObject*, SceneObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
+    struct Pending {
+        const ComponentType* type;
+        const Component* from;
+        Component* to;
+    };
+    std::vector<Pending> pending;
+
+    SceneObject& CopyObject(const SceneObject& src, Transform* parent) {
+        SceneObject& o = scene.CreateObject(src.Name(), parent);
+        objects.emplace(&src, &o);
+        if (!src.Tag().empty()) o.SetTag(src.Tag());
+        if (src.Layer() != 0) o.SetLayer(src.Layer());
+        if (!src.ActiveSelf()) o.SetActive(false);
+        o.GetTransform().CopyLocalPlacement(src.GetTransform());
+        for (auto& c : src.Components()) {
+            if (c->Expired()) continue;
+            const ComponentType* type = ComponentRegistry::Instance().Find(c->TypeName());
+            if (!type) continue; // engine-made helpers that no file names
+            Component& copy = type->add(o);
+            if (!c->Enabled()) copy.SetEnabled(false);
+            components.emplace(c.get(), &copy);
+            if (type->fields) pending.push_back({type, c.get(), &copy});
+        }
+        // A snapshot: the copy may be going under the original itself.
+        const std::vector<Transform*> children = src.GetTransform().Children();
+        for (Transform* child : children) CopyObject(child->Object(), &o.GetTransform());
+        return o;
+    }
+};
+
+// The templates a scene has instantiated, each read once into a scene of its own whose
+// lifecycle stays suspended (nothing there is ever constructed or run) and copied from
+// there afterwards. Goes with the scene.
+struct TemplatePrototypes : SceneExtension {
+    explicit TemplatePrototypes(Scene&) {}
+    struct Prototype {
+        std::unique_ptr<Scene> scene;
+        std::vector<SceneObject*> roots;
+    };
+    std::unordered_map<const Template*, Prototype> byTemplate;
+};
+} // namespace
+
+LoadResult SceneFile::Copy(const std::vector<SceneObject*>& originals, Scene& scene, Transform* parent) {
+    LoadResult result;
+    Copier copier{scene, {}, {}, {}};
+    scene.SuspendLifecycle();
+    for (SceneObject* o : originals)
+        if (o) result.roots.push_back(&copier.CopyObject(*o, parent));
+    CopyContext ctx{&copier.objects, &copier.components};
+    for (const Copier::Pending& p : copier.pending) CopyFields(*p.type->fields, p.from, p.to, ctx);
+    scene.ResumeLifecycle();
+    result.ok = true;
+    return result;
+}
+
 SceneObject* SceneFile::Clone(SceneObject& original, Transform* parent) {
-    std::vector<SceneObject*> copies = CloneMany(original, parent, 1);
-    return copies.empty() ? nullptr : copies.front();
+    LoadResult r = Copy({&original}, original.GetScene(), parent);
+    return r.roots.empty() ? nullptr : r.roots.front();
 }
 
 std::vector<SceneObject*> SceneFile::CloneMany(SceneObject& original, Transform* parent, int count) {
     std::vector<SceneObject*> copies;
-    std::vector<SceneObject*> externals;
-    const Json file = Save({&original}, &externals);
-    const std::string label = "copy of " + original.Name();
     copies.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        LoadResult r = LoadWithExternals(original.GetScene(), file, label, parent, &externals);
-        if (!r.ok || r.roots.empty()) break;
-        copies.push_back(r.roots.front());
-    }
+    for (int i = 0; i < count; ++i)
+        if (SceneObject* copy = Clone(original, parent)) copies.push_back(copy);
     return copies;
 }
 
@@ -350,7 +407,19 @@ std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::stri
 }
 
 LoadResult Template::Instantiate(Scene& scene, Transform* parent) const {
-    return SceneFile::LoadJson(scene, json_, path_, parent);
+    auto& prototypes = scene.Extension<TemplatePrototypes>().byTemplate;
+    auto it = prototypes.find(this);
+    if (it == prototypes.end()) {
+        TemplatePrototypes::Prototype p;
+        p.scene = std::make_unique<Scene>();
+        p.scene->Layers() = scene.Layers();
+        p.scene->SuspendLifecycle(); // for good
+        LoadResult read = SceneFile::LoadJson(*p.scene, json_, path_, nullptr);
+        if (!read) return read;
+        p.roots = std::move(read.roots);
+        it = prototypes.emplace(this, std::move(p)).first;
+    }
+    return SceneFile::Copy(it->second.roots, scene, parent);
 }
 
 } // namespace Dravik

@@ -42,11 +42,16 @@ public:
     // Writes objects (with their descendants) in the file layout. References to objects
     // outside the set become "@external:N" entries of `externals` when it is given.
     static Json Save(const std::vector<SceneObject*>& roots, std::vector<SceneObject*>* externals = nullptr);
-    // A copy of `original` and its descendants under `parent`; references inside the copy
-    // point into the copy, references outside it stay where they were.
+    // Copies of objects (with their descendants) in `scene` under `parent`, made directly
+    // rather than through the file form but giving the same objects, components and
+    // fields (rotations exactly, where the file form rounds them through Euler angles).
+    // References into the copied set point at the copies; references outside it stay.
+    // The originals may be in another scene. Constructed and enabled together at the end,
+    // as a loaded file is.
+    static LoadResult Copy(const std::vector<SceneObject*>& originals, Scene& scene, Transform* parent);
+    // A copy of `original` and its descendants under `parent`, in the original's scene.
     static SceneObject* Clone(SceneObject& original, Transform* parent);
-    // `count` such copies, `original` written out once for all of them (a pool of
-    // markers); stops at the first copy that fails.
+    // `count` such copies (a pool of markers).
     static std::vector<SceneObject*> CloneMany(SceneObject& original, Transform* parent, int count);
 
     // Reads the layer names of data/physics.json into the scene's table.
@@ -63,7 +68,9 @@ public:
     static std::shared_ptr<Template> LoadAsset(const std::string& path, std::string& error);
     const std::string& Path() const { return path_; }
     const Json& Content() const { return json_; }
-    // A new copy under `parent`; returns its top-level objects, or the error line.
+    // A new copy under `parent`; returns its top-level objects, or the error line. The
+    // file is read into objects once per scene (kept aside, never run) and copied from
+    // there, so a level restarts without reading its file again.
     LoadResult Instantiate(Scene& scene, Transform* parent) const;
 
 private:

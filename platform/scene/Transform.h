@@ -40,6 +40,13 @@ public:
         localScale_ = s;
         MarkStale();
     }
+    // The local position, rotation and scale of `other`, bit for bit (a copy of an object).
+    void CopyLocalPlacement(const Transform& other) {
+        localPosition_ = other.localPosition_;
+        localRotation_ = other.localRotation_;
+        localScale_ = other.localScale_;
+        MarkStale();
+    }
     Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vec3 deg) {
         localRotation_ = Quat::Euler(deg);

@@ -42,6 +42,17 @@ public:
     }
 };
 
+// Counts how many of it were ever constructed.
+struct Counted : Component {
+    DRAVIK_COMPONENT(Counted)
+public:
+    static inline int constructed = 0;
+    int n = 0;
+    Ref<Guard> guard;
+    static void Describe(Fields<Counted>& f) { f.Add("n", &Counted::n).Add("guard", &Counted::guard); }
+    void OnConstruct() override { ++constructed; }
+};
+
 } // namespace
 
 DRAVIK_ENUM(Mood, {"Calm", Mood::Calm}, {"Angry", Mood::Angry})
@@ -52,6 +63,7 @@ class SceneFileFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ComponentRegistry::Instance().Register<Guard>();
+        ComponentRegistry::Instance().Register<Counted>();
         root = std::filesystem::temp_directory_path() / ("dravik_data_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "levels");
         Resources::SetRoot(root);
@@ -142,6 +154,42 @@ TEST_F(SceneFileFixture, PooledCopiesEachPointIntoThemselves) {
         EXPECT_EQ(back->buddy.Get(), keeper) << "copy " << i;
     }
     EXPECT_TRUE(SceneFile::CloneMany(*scene.FindByPath("Level"), nullptr, 0).empty());
+}
+
+// A template read once and copied from then on gives, every time, what reading its file
+// gives: the same objects, components and fields, with references into each copy. The
+// kept original is never constructed.
+TEST_F(SceneFileFixture, EveryInstanceOfATemplateIsWhatReadingItsFileGives) {
+    Write("levels/rig.json", R"({"objects": [{"name": "Rig", "tag": "Rig", "layer": 3, "children": [
+      {"name": "Head", "position": [0, 1.7, 0], "rotation": [10, 20, 30], "scale": 0.5,
+       "components": [{"type": "Counted", "n": 7, "guard": "Rig/Hand:Guard"}]},
+      {"name": "Hand", "active": false, "components": [{"type": "Guard", "enabled": false, "target": "Rig/Head"}]}]}]})");
+    Write("levels/team.json", std::string(R"({"objects": [
+      {"name": "Player", "position": [2, 0, 0], "template": "levels/rig.json",
+       "components": [{"type": "Counted", "n": 1, "guard": "Level/Keeper:Guard"}]},)") +
+                                  std::string(kLevel).substr(std::string(kLevel).find('{', 1)));
+    SceneObject& read = scene.CreateObject("Read");
+    SceneObject& first = scene.CreateObject("First");
+    SceneObject& second = scene.CreateObject("Second");
+    const int before = Counted::constructed;
+    LoadResult direct = SceneFile::Load(scene, "levels/team.json", &read.GetTransform());
+    ASSERT_TRUE(direct) << direct.error;
+    std::shared_ptr<Template> t = AssetCache<Template>::Get("levels/team.json");
+    LoadResult a = t->Instantiate(scene, &first.GetTransform());
+    LoadResult b = t->Instantiate(scene, &second.GetTransform());
+    ASSERT_TRUE(a && b) << a.error << b.error;
+    const Json expected = SceneFile::Save(direct.roots);
+    EXPECT_EQ(SceneFile::Save(a.roots), expected);
+    EXPECT_EQ(SceneFile::Save(b.roots), expected);
+    EXPECT_EQ(Counted::constructed - before, 3 * 2) << "two per copy, none for the kept original";
+
+    Guard* keeper = scene.FindByPath("Second/Level/Keeper")->GetComponent<Guard>();
+    Counted* player = scene.FindByPath("Second/Player")->GetComponent<Counted>();
+    EXPECT_EQ(player->guard.Get(), keeper) << "across the file's top-level objects";
+    EXPECT_EQ(keeper->buddy.Get(), scene.FindByPath("Second/Level/Back")->GetComponent<Guard>());
+    EXPECT_EQ(scene.FindByPath("Second/Player/Rig/Hand")->GetComponent<Guard>()->target.Get(),
+              scene.FindByPath("Second/Player/Rig/Head"));
+    EXPECT_EQ(scene.FindByPath("Second/Player/Rig/Head")->GetTransform().LocalRotation(), Quat::Euler(10, 20, 30));
 }
 
 TEST_F(SceneFileFixture, TemplatesNestUnderAnObject) {
