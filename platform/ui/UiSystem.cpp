@@ -12,11 +12,12 @@
 #include "platform/ui/Physics2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprites.h"
+#include "platform/ui/UiIndex.h"
 #include "platform/ui/Widgets.h"
 
 namespace Dravik {
 
-UiSystem::UiSystem(Scene& scene) : scene_(scene) {
+UiSystem::UiSystem(Scene& scene) : scene_(scene), index_(UiIndex::Of(scene)) {
     scene.AddSystem(SystemStage::Input, this, 0);
     scene.AddSystem(SystemStage::Physics, this, -10);
     scene.AddSystem(SystemStage::Draw, this, kDrawOrder);
@@ -29,7 +30,7 @@ void UiSystem::RunStage(SystemStage stage, float) {
         DeliverPointer();
         break;
     case SystemStage::Physics:
-        scene_.FindAllKept(bodies_, bodiesVersion_);
+        index_.bodies.Kept(scene_, bodies_, bodiesVersion_);
         for (RigidBody2D* body : bodies_)
             if (body->IsActiveAndEnabled()) body->ApplyPendingMove();
         break;
@@ -51,7 +52,7 @@ void UiSystem::RunStage(SystemStage stage, float) {
 }
 
 void UiSystem::SyncTransforms() {
-    scene_.FindAllKept(rects_, rectsVersion_); // looked up again only when the scene changed
+    index_.rects.Kept(scene_, rects_, rectsVersion_); // looked up again only when the scene changed
     for (RectTransform* rt : rects_) rt->AnchoredPosition();
 }
 
@@ -82,7 +83,7 @@ std::vector<Graphic*> UiSystem::DrawList() const {
 
 void UiSystem::DrawList(std::vector<Graphic*>& out) const {
     layerCount_ = 0;
-    scene_.FindAllKept(drawCanvases_, drawCanvasesVersion_);
+    index_.canvases.Kept(scene_, drawCanvases_, drawCanvasesVersion_);
     for (Canvas* c : drawCanvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
         if (layerCount_ == layers_.size()) layers_.emplace_back();
@@ -119,7 +120,7 @@ SceneObject* UiSystem::Raycast(Vec2 screen) const {
     Vec2 world;
     if (screenToWorld_ && screenToWorld_(screen, world)) {
         std::vector<Collider2D*>& colliders = colliders_;
-        scene_.FindAllKept(colliders, collidersVersion_);
+        index_.colliders.Kept(scene_, colliders, collidersVersion_);
         for (auto it = colliders.rbegin(); it != colliders.rend(); ++it)
             if ((*it)->IsActiveAndEnabled() && (*it)->OverlapPoint(world)) return &(*it)->Object();
     }
@@ -223,7 +224,7 @@ void UiSystem::DeliverPointer() {
 // ---------------------------------------------------------------- layout and drawing
 
 void UiSystem::RunLayout() {
-    scene_.FindAllKept(canvases_, canvasesVersion_);
+    index_.canvases.Kept(scene_, canvases_, canvasesVersion_);
     for (Canvas* c : canvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
         Vec2 size = c->Size();

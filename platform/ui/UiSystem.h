@@ -29,6 +29,7 @@ class RigidBody2D;
 class Collider2D;
 class PointerHandler;
 class LayoutSelfController;
+class UiIndex;
 
 class UiSystem : public SceneSystem, public SceneExtension {
 public:
@@ -73,6 +74,7 @@ private:
     void Send(SceneObject* target, uint32_t kind, const PointerEventData& data);
     void UpdateButtonLooks(const std::vector<Graphic*>& list);
     Scene& scene_;
+    UiIndex& index_;
     // Lists reused each frame (cleared, never given back), so steady frames do not allocate.
     std::vector<RectTransform*> rects_;
     std::vector<RigidBody2D*> bodies_;
