@@ -67,8 +67,9 @@ bool UiSystem::Walk(Transform& t, size_t layer, bool isRoot, bool record) const 
     if (!o.ActiveSelf()) return true;
     if (record) {
         WalkNode n{&t, o.GetComponent<Canvas>(), o.GetComponent<Button>(), uint32_t(walkGraphics_.size()), 0};
+        // A destroyed one is freed later without another structure change: never note it.
         for (auto& comp : o.Components())
-            if (auto* g = dynamic_cast<Graphic*>(comp.get())) walkGraphics_.push_back(g);
+            if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && !g->Expired()) walkGraphics_.push_back(g);
         n.endGraphic = uint32_t(walkGraphics_.size());
         walkNodes_.push_back(n);
     } else if (walkCursor_ >= walkNodes_.size() || walkNodes_[walkCursor_].transform != &t) {
