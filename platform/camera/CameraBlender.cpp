@@ -11,7 +11,21 @@ float EaseInOut(float t) {
 
 void CameraBlender::Describe(Fields<CameraBlender>& f) { f.Add("blendTime", &CameraBlender::blendTime); }
 
+void CameraBlender::OnConstruct() { CameraIndex::Of(GetScene()).blenders.Add(*this, stamp_); }
+
 void CameraBlender::OnEnable() { GetScene().Extension<CameraBlendStage>(); }
+
+void CameraBlender::OnDestroy() {
+    if (auto* index = GetScene().FindExtension<CameraIndex>()) index->blenders.Remove(*this);
+}
+
+Camera* CameraBlender::OwnCamera() const {
+    if (uint64_t version = GetScene().StructureVersion(); version != cameraVersion_) {
+        cameraVersion_ = version;
+        camera_ = Object().GetComponent<Camera>();
+    }
+    return camera_;
+}
 
 float CameraBlender::BlendWeight() const {
     if (!blending_ || blendTime <= 0) return 1.0f;
@@ -34,14 +48,14 @@ void CameraBlender::Apply(const CameraState& s) {
     Transform& t = GetTransform();
     t.SetPosition(s.position);
     t.SetRotation(s.rotation);
-    if (Camera* cam = Object().GetComponent<Camera>()) {
+    if (Camera* cam = OwnCamera()) {
         cam->fieldOfView = s.fieldOfView;
         cam->orthographicSize = s.orthographicSize;
     }
 }
 
 void CameraBlender::Blend(float dt) {
-    GetScene().FindAllKept(cameras_, camerasVersion_);
+    if (camerasVersion_ != GetScene().StructureVersion()) CameraIndex::Of(GetScene()).cameras.Kept(GetScene(), cameras_, camerasVersion_);
     active_.clear();
     for (VirtualCamera* v : cameras_)
         if (v->IsActiveAndEnabled()) active_.push_back(v);
@@ -55,7 +69,7 @@ void CameraBlender::Blend(float dt) {
         // Blend from wherever the camera is now, so a change during a blend stays smooth.
         bool cut = !hasOutput_ || blendTime <= 0;
         if (!hasOutput_) {
-            Camera* cam = Object().GetComponent<Camera>();
+            Camera* cam = OwnCamera();
             from_.position = GetTransform().Position();
             from_.rotation = GetTransform().Rotation();
             if (cam) from_.fieldOfView = cam->fieldOfView, from_.orthographicSize = cam->orthographicSize;
@@ -83,17 +97,17 @@ void CameraBlender::Blend(float dt) {
     Apply(s);
 }
 
-CameraBlendStage::CameraBlendStage(Scene& scene) : scene_(scene) {
+CameraBlendStage::CameraBlendStage(Scene& scene) : scene_(scene), index_(CameraIndex::Of(scene)) {
     scene_.AddSystem(SystemStage::AfterLateFrame, this);
 }
 
 CameraBlendStage::~CameraBlendStage() { scene_.RemoveSystem(this); }
 
 void CameraBlendStage::RunStage(SystemStage, float dt) {
-    scene_.FindAllKept(cameras_, camerasVersion_);
+    index_.cameras.Kept(scene_, cameras_, camerasVersion_);
     for (VirtualCamera* v : cameras_)
         if (v->IsActiveAndEnabled()) scene_.Invoke(*v, [&] { v->UpdatePlacement(dt); });
-    scene_.FindAllKept(blenders_, blendersVersion_);
+    index_.blenders.Kept(scene_, blenders_, blendersVersion_);
     for (CameraBlender* b : blenders_)
         if (b->IsActiveAndEnabled()) scene_.Invoke(*b, [&] { b->Blend(dt); });
 }

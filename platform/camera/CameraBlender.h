@@ -23,7 +23,9 @@ public:
     float BlendWeight() const;
     const CameraState& Output() const { return output_; }
 
+    void OnConstruct() override;
     void OnEnable() override;
+    void OnDestroy() override;
     // Runs once a frame after the late-frame hooks (called by the scene's blender stage).
     void Blend(float dt);
 
@@ -32,7 +34,11 @@ public:
 
 private:
     void Apply(const CameraState& s);
+    Camera* OwnCamera() const; // the camera on this object, kept until the structure changes
 
+    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
+    mutable Camera* camera_ = nullptr;
+    mutable uint64_t cameraVersion_ = Scene::kNoVersion;
     Ref<VirtualCamera> live_;
     std::vector<VirtualCamera*> cameras_, active_; // reused each frame
     uint64_t camerasVersion_ = Scene::kNoVersion;
@@ -52,6 +58,7 @@ public:
 
 private:
     Scene& scene_;
+    CameraIndex& index_;
     std::vector<VirtualCamera*> cameras_; // reused each frame
     std::vector<CameraBlender*> blenders_;
     uint64_t camerasVersion_ = Scene::kNoVersion, blendersVersion_ = Scene::kNoVersion;

@@ -52,6 +52,12 @@ float VirtualCamera::LensAspect() const {
     return static_cast<float>(Input::ScreenWidth()) / static_cast<float>(h);
 }
 
+void VirtualCamera::OnConstruct() { CameraIndex::Of(GetScene()).cameras.Add(*this, stamp_); }
+
+void VirtualCamera::OnDestroy() {
+    if (auto* index = GetScene().FindExtension<CameraIndex>()) index->cameras.Remove(*this);
+}
+
 void VirtualCamera::OnEnable() {
     activation_ = ++g_activations;
     placedOnce_ = false; // a camera that comes back starts at its target, not where it was left
@@ -83,9 +89,14 @@ CameraState VirtualCamera::State() const {
     CameraState s;
     s.rotation = t.Rotation();
     s.position = t.Position();
-    Object().ForEachComponent<CameraOffset>([&](const CameraOffset& o) {
-        if (o.Enabled()) s.position += s.rotation * o.offset;
-    });
+    if (uint64_t version = GetScene().StructureVersion(); version != offsetsVersion_) {
+        offsetsVersion_ = version;
+        hasOffsets_ = Object().GetComponent<CameraOffset>() != nullptr;
+    }
+    if (hasOffsets_)
+        Object().ForEachComponent<CameraOffset>([&](const CameraOffset& o) {
+            if (o.Enabled()) s.position += s.rotation * o.offset;
+        });
     s.fieldOfView = lens.fieldOfView;
     s.orthographicSize = lens.orthographicSize;
     return s;

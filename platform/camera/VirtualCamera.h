@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/camera/Camera.h"
+#include "platform/data/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
@@ -77,11 +78,29 @@ public:
     // The pose the blender shows: this object's placement plus the offset extensions.
     CameraState State() const;
 
+    void OnConstruct() override;
     void OnEnable() override;
+    void OnDestroy() override;
 
 private:
+    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     uint64_t activation_ = 0;
     bool placedOnce_ = false;
+    // Whether this object carries offset extensions, looked up again when the scene's
+    // structure changed.
+    mutable bool hasOffsets_ = false;
+    mutable uint64_t offsetsVersion_ = ~uint64_t{0};
+};
+
+class CameraBlender;
+
+// The virtual cameras and blenders of a scene, kept by the components themselves.
+class CameraIndex : public SceneExtension {
+public:
+    explicit CameraIndex(Scene&) {}
+    static CameraIndex& Of(Scene& scene) { return scene.Extension<CameraIndex>(); }
+    ComponentIndex<VirtualCamera> cameras;
+    ComponentIndex<CameraBlender> blenders;
 };
 
 // An extension that shifts the final position of the virtual camera on the same

@@ -1,8 +1,10 @@
 #include "platform/ui/Canvas.h"
 
 #include "platform/core/Input.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiIndex.h"
 #include "platform/ui/UiSystem.h"
 
 namespace Dravik {
@@ -12,21 +14,31 @@ void Canvas::Describe(Fields<Canvas>& f) {
         .Add("sortingOrder", &Canvas::sortingOrder).Add("overrideSorting", &Canvas::overrideSorting);
 }
 
-bool Canvas::IsRoot() const {
+void Canvas::Resolve() const {
+    uint64_t version = GetScene().StructureVersion();
+    if (version == resolvedVersion_) return;
+    resolvedVersion_ = version;
+    parentCanvas_ = nullptr;
+    rootCanvas_ = const_cast<Canvas*>(this);
     for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
-        if (p->Object().GetComponent<Canvas>()) return false;
-    return true;
+        if (auto* c = p->Object().GetComponent<Canvas>()) {
+            if (!parentCanvas_) parentCanvas_ = c;
+            rootCanvas_ = c;
+        }
+}
+
+bool Canvas::IsRoot() const {
+    Resolve();
+    return !parentCanvas_;
 }
 
 Canvas* Canvas::RootCanvas() {
-    Canvas* found = this;
-    for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
-        if (auto* c = p->Object().GetComponent<Canvas>()) found = c;
-    return found;
+    Resolve();
+    return rootCanvas_;
 }
 
 float Canvas::ScaleFactor() const {
-    if (!IsRoot()) return const_cast<Canvas*>(this)->RootCanvas()->ScaleFactor();
+    if (!IsRoot()) return rootCanvas_->ScaleFactor();
     float w = float(Input::ScreenWidth()), h = float(Input::ScreenHeight());
     switch (scaleMode) {
     case CanvasScaleMode::MatchWidth: return referenceResolution.x > 0 && w > 0 ? w / referenceResolution.x : 1.0f;
@@ -43,9 +55,7 @@ Vec2 Canvas::Size() const {
 
 int Canvas::EffectiveSortingOrder() const {
     if (IsRoot() || overrideSorting) return sortingOrder;
-    for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
-        if (auto* c = p->Object().GetComponent<Canvas>()) return c->EffectiveSortingOrder();
-    return sortingOrder;
+    return parentCanvas_->EffectiveSortingOrder();
 }
 
 RectTransform& Canvas::Rect() {
@@ -53,7 +63,14 @@ RectTransform& Canvas::Rect() {
     return Object().AddComponent<RectTransform>();
 }
 
-void Canvas::OnConstruct() { Rect(); }
+void Canvas::OnConstruct() {
+    UiIndex::Of(GetScene()).canvases.Add(*this, stamp_);
+    Rect();
+}
+
+void Canvas::OnDestroy() {
+    if (auto* index = GetScene().FindExtension<UiIndex>()) index->canvases.Remove(*this);
+}
 
 void Canvas::OnEnable() {
     layoutDirty_ = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/core/Math.h"
+#include "platform/data/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
@@ -44,11 +45,17 @@ public:
     void OnConstruct() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
+    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     friend class UiSystem;
+    void Resolve() const; // the canvases above, looked up again when the scene's structure changed
     bool layoutDirty_ = true;
     Vec2 laidOutSize_;
+    mutable uint64_t resolvedVersion_ = ~uint64_t{0};
+    mutable Canvas* parentCanvas_ = nullptr; // the nearest canvas above, or null for a root
+    mutable Canvas* rootCanvas_ = nullptr;   // the topmost canvas above, or this one
 };
 
 } // namespace Dravik

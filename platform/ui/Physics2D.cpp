@@ -1,6 +1,7 @@
 #include "platform/ui/Physics2D.h"
 
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/UiIndex.h"
 #include "platform/ui/UiSystem.h"
 
 namespace Dravik {
@@ -14,7 +15,13 @@ void RigidBody2D::ApplyPendingMove() {
     pending_.reset();
 }
 
+void RigidBody2D::OnConstruct() { UiIndex::Of(GetScene()).bodies.Add(*this, stamp_); }
+
 void RigidBody2D::OnEnable() { UiSystem::Install(GetScene()); }
+
+void RigidBody2D::OnDestroy() {
+    if (auto* index = GetScene().FindExtension<UiIndex>()) index->bodies.Remove(*this);
+}
 
 bool Collider2D::OverlapPoint(Vec2 world) const {
     const Transform& t = GetTransform();
@@ -22,6 +29,12 @@ bool Collider2D::OverlapPoint(Vec2 world) const {
     return ContainsLocal({local.x, local.y});
 }
 
+void Collider2D::OnConstruct() { UiIndex::Of(GetScene()).colliders.Add(*this, stamp_); }
+
 void Collider2D::OnEnable() { UiSystem::Install(GetScene()); }
+
+void Collider2D::OnDestroy() {
+    if (auto* index = GetScene().FindExtension<UiIndex>()) index->colliders.Remove(*this);
+}
 
 } // namespace Dravik

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/core/Math.h"
+#include "platform/data/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
@@ -19,9 +20,12 @@ public:
     void MovePosition(Vec2 target) { pending_ = target; }
     bool HasPendingMove() const { return pending_.has_value(); }
     void ApplyPendingMove();        // called by the physics step
+    void OnConstruct() override;
     void OnEnable() override;
+    void OnDestroy() override;
 
 private:
+    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     std::optional<Vec2> pending_;
 };
 
@@ -31,7 +35,12 @@ public:
     // Whether a world point (x, y) lies inside, in the object's own space.
     virtual bool ContainsLocal(Vec2 local) const = 0;
     bool OverlapPoint(Vec2 world) const;
+    void OnConstruct() override;
     void OnEnable() override;
+    void OnDestroy() override;
+
+private:
+    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
 };
 
 class BoxCollider2D : public Collider2D {

@@ -1,8 +1,10 @@
 #include "platform/ui/RectTransform.h"
 
 #include "platform/core/Input.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/UiIndex.h"
 
 namespace Dravik {
 
@@ -39,11 +41,6 @@ Affine2D Affine2D::TRS(Vec2 t, float zDegrees, Vec2 s) {
 
 namespace {
 
-Canvas* RootCanvasOn(const SceneObject& o) {
-    Canvas* c = o.GetComponent<Canvas>();
-    return c && c->IsRoot() ? c : nullptr;
-}
-
 float ZDegrees(const Transform& t) {
     Quat q = t.LocalRotation();
     if (q.x == 0 && q.y == 0 && q.z == 0) return 0;
@@ -62,10 +59,31 @@ Rect ScreenRect() { return Rect{0, 0, float(Input::ScreenWidth()), float(Input::
 
 } // namespace
 
-RectTransform* RectTransform::ParentRect() const {
+void RectTransform::OnConstruct() { UiIndex::Of(GetScene()).rects.Add(*this, stamp_); }
+
+void RectTransform::OnDestroy() {
+    if (auto* index = GetScene().FindExtension<UiIndex>()) index->rects.Remove(*this);
+}
+
+void RectTransform::Resolve() const {
+    uint64_t version = GetScene().StructureVersion();
+    if (version == resolvedVersion_) return;
+    resolvedVersion_ = version;
+    Canvas* c = Object().GetComponent<Canvas>();
+    rootCanvasOn_ = c && c->IsRoot() ? c : nullptr;
+    parentRect_ = nullptr;
+    parentIsRect_ = false;
     for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
-        if (auto* rt = p->Object().GetComponent<RectTransform>()) return rt;
-    return nullptr;
+        if (auto* rt = p->Object().GetComponent<RectTransform>()) {
+            parentRect_ = rt;
+            parentIsRect_ = p == GetTransform().Parent();
+            break;
+        }
+}
+
+RectTransform* RectTransform::ParentRect() const {
+    Resolve();
+    return parentRect_;
 }
 
 Canvas* RectTransform::RootCanvas() const {
@@ -81,7 +99,7 @@ Vec2 RectTransform::LocalScale() const {
 }
 
 Rect RectTransform::GetRect() const {
-    if (Canvas* root = RootCanvasOn(Object())) {
+    if (Canvas* root = RootCanvasOnSelf()) {
         Vec2 size = root->Size();
         return Rect{-size.x / 2, -size.y / 2, size.x, size.y};
     }
@@ -104,7 +122,7 @@ Vec2 AnchorReference(const RectTransform& rt) {
 void RectTransform::Sync() const {
     Transform& t = GetTransform();
     Vec3 local = t.LocalPosition();
-    if (Canvas* root = RootCanvasOn(Object())) {
+    if (Canvas* root = RootCanvasOnSelf()) {
         // The root canvas covers the screen: centred, scaled by the canvas scale.
         auto* self = const_cast<RectTransform*>(this);
         Vec2 size = root->Size();
@@ -146,12 +164,13 @@ Vec2 RectTransform::LocalPivotPosition() const {
 
 Affine2D RectTransform::LocalToScreen() const {
     Sync();
-    if (Canvas* root = RootCanvasOn(Object())) {
+    if (Canvas* root = rootCanvasOn_) {
         float s = root->ScaleFactor();
         return Affine2D::TRS({Input::ScreenWidth() / 2.0f, Input::ScreenHeight() / 2.0f}, 0, {s, s});
     }
     const Transform& t = GetTransform();
     Affine2D local = Affine2D::TRS(written_, ZDegrees(t), LocalScale());
+    if (parentIsRect_) return parentRect_->LocalToScreen() * local;
     return t.Parent() ? ObjectToScreen(*t.Parent()) * local : local;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/core/Math.h"
+#include "platform/data/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
@@ -79,10 +80,22 @@ public:
     // The root canvas above (or on) this element, or null.
     Canvas* RootCanvas() const;
 
+    void OnConstruct() override;
+    void OnDestroy() override;
+
 private:
+    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     void Sync() const; // adopts a Transform local position written by someone else
+    // The neighbours found by walking the hierarchy, looked up again only when the
+    // scene's structure changed (a parent, a component or an activation).
+    void Resolve() const;
+    Canvas* RootCanvasOnSelf() const { Resolve(); return rootCanvasOn_; }
     mutable Vec2 written_;
     mutable bool synced_ = false;
+    mutable bool parentIsRect_ = false; // the direct parent carries parentRect_
+    mutable uint64_t resolvedVersion_ = ~uint64_t{0};
+    mutable Canvas* rootCanvasOn_ = nullptr; // a root canvas on this object
+    mutable RectTransform* parentRect_ = nullptr;
 };
 
 } // namespace Dravik

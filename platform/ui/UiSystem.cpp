@@ -12,11 +12,12 @@
 #include "platform/ui/Physics2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprites.h"
+#include "platform/ui/UiIndex.h"
 #include "platform/ui/Widgets.h"
 
 namespace Dravik {
 
-UiSystem::UiSystem(Scene& scene) : scene_(scene) {
+UiSystem::UiSystem(Scene& scene) : scene_(scene), index_(UiIndex::Of(scene)) {
     scene.AddSystem(SystemStage::Input, this, 0);
     scene.AddSystem(SystemStage::Physics, this, -10);
     scene.AddSystem(SystemStage::Draw, this, kDrawOrder);
@@ -29,7 +30,7 @@ void UiSystem::RunStage(SystemStage stage, float) {
         DeliverPointer();
         break;
     case SystemStage::Physics:
-        scene_.FindAllKept(bodies_, bodiesVersion_);
+        index_.bodies.Kept(scene_, bodies_, bodiesVersion_);
         for (RigidBody2D* body : bodies_)
             if (body->IsActiveAndEnabled()) body->ApplyPendingMove();
         break;
@@ -42,8 +43,8 @@ void UiSystem::RunStage(SystemStage stage, float) {
             // Headless: nothing shows the overlay, but a pressed button still looks (and
             // is scaled) as it would when drawn.
             FrameOverlay().Clear();
-            DrawList(drawList_);
-            UpdateButtonLooks(drawList_);
+            BuildDrawList();
+            UpdateButtonLooks();
         }
         break;
     default: break;
@@ -51,44 +52,74 @@ void UiSystem::RunStage(SystemStage stage, float) {
 }
 
 void UiSystem::SyncTransforms() {
-    scene_.FindAllKept(rects_, rectsVersion_); // looked up again only when the scene changed
+    index_.rects.Kept(scene_, rects_, rectsVersion_); // looked up again only when the scene changed
     for (RectTransform* rt : rects_) rt->AnchoredPosition();
 }
 
 // ---------------------------------------------------------------- order
 
-void UiSystem::Walk(Transform& t, size_t layer, bool isRoot) const {
+// The walk visits the root canvases' trees in order. Recording, it notes what each
+// object carries; otherwise it checks that it meets the same objects in the same order
+// (a sibling moved, or a root canvas switched, breaks that) and reads the notes: the
+// enabled flags and sorting orders are read live each time.
+bool UiSystem::Walk(Transform& t, size_t layer, bool isRoot, bool record) const {
     SceneObject& o = t.Object();
-    if (!o.ActiveSelf()) return;
+    if (!o.ActiveSelf()) return true;
+    if (record) {
+        WalkNode n{&t, o.GetComponent<Canvas>(), o.GetComponent<Button>(), uint32_t(walkGraphics_.size()), 0};
+        // A destroyed one is freed later without another structure change: never note it.
+        for (auto& comp : o.Components())
+            if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && !g->Expired()) walkGraphics_.push_back(g);
+        n.endGraphic = uint32_t(walkGraphics_.size());
+        walkNodes_.push_back(n);
+    } else if (walkCursor_ >= walkNodes_.size() || walkNodes_[walkCursor_].transform != &t) {
+        return false;
+    }
+    const WalkNode& n = walkNodes_[walkCursor_++];
     if (!isRoot) {
-        auto* c = o.GetComponent<Canvas>();
+        Canvas* c = n.canvas;
         if (c && c->Enabled() && c->overrideSorting) {
             if (layerCount_ == layers_.size()) layers_.emplace_back();
             layers_[layerCount_].sorting = c->sortingOrder;
             layers_[layerCount_].items.clear();
+            layers_[layerCount_].buttons.clear();
             layer = layerCount_++;
         }
     }
-    for (auto& comp : o.Components())
-        if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->Enabled() && !g->Expired()) layers_[layer].items.push_back(g);
-    for (Transform* child : t.Children()) Walk(*child, layer, false);
+    for (uint32_t i = n.firstGraphic; i < n.endGraphic; ++i)
+        if (Graphic* g = walkGraphics_[i]; g->Enabled() && !g->Expired()) {
+            layers_[layer].items.push_back(g);
+            layers_[layer].buttons.push_back(n.button);
+        }
+    for (Transform* child : t.Children())
+        if (!Walk(*child, layer, false, record)) return false;
+    return true;
 }
 
-std::vector<Graphic*> UiSystem::DrawList() const {
-    std::vector<Graphic*> out;
-    DrawList(out);
-    return out;
-}
-
-void UiSystem::DrawList(std::vector<Graphic*>& out) const {
+bool UiSystem::WalkCanvases(bool record) const {
     layerCount_ = 0;
-    scene_.FindAllKept(drawCanvases_, drawCanvasesVersion_);
+    walkCursor_ = 0;
+    if (record) {
+        walkNodes_.clear();
+        walkGraphics_.clear();
+    }
+    index_.canvases.Kept(scene_, drawCanvases_, drawCanvasesVersion_);
     for (Canvas* c : drawCanvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
         if (layerCount_ == layers_.size()) layers_.emplace_back();
         layers_[layerCount_].sorting = c->sortingOrder;
         layers_[layerCount_].items.clear();
-        Walk(c->GetTransform(), layerCount_++, true);
+        layers_[layerCount_].buttons.clear();
+        if (!Walk(c->GetTransform(), layerCount_++, true, record)) return false;
+    }
+    return walkCursor_ == walkNodes_.size();
+}
+
+void UiSystem::BuildDrawList() const {
+    bool fresh = walkVersion_ == scene_.StructureVersion();
+    if (!fresh || !WalkCanvases(false)) {
+        WalkCanvases(true);
+        walkVersion_ = scene_.StructureVersion();
     }
     // Layers by sorting order, equal ones in the order met (an insertion sort: a few layers,
     // and std::stable_sort would take a buffer each frame).
@@ -102,13 +133,28 @@ void UiSystem::DrawList(std::vector<Graphic*>& out) const {
         }
         layerOrder_[j] = i;
     }
-    out.clear();
-    for (size_t i : layerOrder_) out.insert(out.end(), layers_[i].items.begin(), layers_[i].items.end());
+    drawList_.clear();
+    drawButtons_.clear();
+    for (size_t i : layerOrder_) {
+        drawList_.insert(drawList_.end(), layers_[i].items.begin(), layers_[i].items.end());
+        drawButtons_.insert(drawButtons_.end(), layers_[i].buttons.begin(), layers_[i].buttons.end());
+    }
+}
+
+std::vector<Graphic*> UiSystem::DrawList() const {
+    std::vector<Graphic*> out;
+    DrawList(out);
+    return out;
+}
+
+void UiSystem::DrawList(std::vector<Graphic*>& out) const {
+    BuildDrawList();
+    out = drawList_;
 }
 
 SceneObject* UiSystem::Raycast(Vec2 screen) const {
-    std::vector<Graphic*>& list = raycastList_;
-    DrawList(list);
+    BuildDrawList();
+    const std::vector<Graphic*>& list = drawList_;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Graphic* g = *it;
         RectTransform* rt = g->Rect();
@@ -119,7 +165,7 @@ SceneObject* UiSystem::Raycast(Vec2 screen) const {
     Vec2 world;
     if (screenToWorld_ && screenToWorld_(screen, world)) {
         std::vector<Collider2D*>& colliders = colliders_;
-        scene_.FindAllKept(colliders, collidersVersion_);
+        index_.colliders.Kept(scene_, colliders, collidersVersion_);
         for (auto it = colliders.rbegin(); it != colliders.rend(); ++it)
             if ((*it)->IsActiveAndEnabled() && (*it)->OverlapPoint(world)) return &(*it)->Object();
     }
@@ -223,7 +269,7 @@ void UiSystem::DeliverPointer() {
 // ---------------------------------------------------------------- layout and drawing
 
 void UiSystem::RunLayout() {
-    scene_.FindAllKept(canvases_, canvasesVersion_);
+    index_.canvases.Kept(scene_, canvases_, canvasesVersion_);
     for (Canvas* c : canvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
         Vec2 size = c->Size();
@@ -245,9 +291,9 @@ void UiSystem::RunLayout() {
     }
 }
 
-void UiSystem::UpdateButtonLooks(const std::vector<Graphic*>& list) {
-    for (Graphic* g : list)
-        if (auto* b = g->Object().GetComponent<Button>(); b && b->Enabled()) b->UpdateLook();
+void UiSystem::UpdateButtonLooks() {
+    for (Button* b : drawButtons_)
+        if (b && b->Enabled()) b->UpdateLook();
 }
 
 void UiSystem::BuildOverlay(Overlay2D& out) {
@@ -256,9 +302,10 @@ void UiSystem::BuildOverlay(Overlay2D& out) {
         uint32_t resets = Font::AtlasResets();
         out.Clear();
         OverlayBuilder builder(out, polygons_);
-        DrawList(drawList_);
-        for (Graphic* g : drawList_) {
-            if (auto* b = g->Object().GetComponent<Button>(); b && b->Enabled()) b->UpdateLook();
+        BuildDrawList();
+        for (size_t i = 0; i < drawList_.size(); ++i) {
+            Graphic* g = drawList_[i];
+            if (Button* b = drawButtons_[i]; b && b->Enabled()) b->UpdateLook();
             RectTransform* rt = g->Rect();
             if (!rt) continue;
             GraphicContext ctx;

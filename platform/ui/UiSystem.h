@@ -29,6 +29,8 @@ class RigidBody2D;
 class Collider2D;
 class PointerHandler;
 class LayoutSelfController;
+class UiIndex;
+class Button;
 
 class UiSystem : public SceneSystem, public SceneExtension {
 public:
@@ -60,6 +62,15 @@ private:
     struct Layer {
         int sorting = 0;
         std::vector<Graphic*> items;
+        std::vector<Button*> buttons; // the button on each item's object, or null
+    };
+    // One visited object of the canvases' trees, in walk order: what it carries, found
+    // once and kept while the scene's structure and the sibling order stay the same.
+    struct WalkNode {
+        Transform* transform;
+        Canvas* canvas;          // the (first) canvas on the object, or null
+        Button* button;  // the (first) button on the object, or null
+        uint32_t firstGraphic, endGraphic; // into walkGraphics_
     };
     struct HandlerEntry {
         Ref<Component> component;
@@ -69,10 +80,13 @@ private:
         Ref<Component> component;
         LayoutSelfController* controller;
     };
-    void Walk(Transform& t, size_t layer, bool isRoot) const;
+    bool Walk(Transform& t, size_t layer, bool isRoot, bool record) const;
+    bool WalkCanvases(bool record) const;
+    void BuildDrawList() const; // the layers, then drawList_ and drawButtons_
     void Send(SceneObject* target, uint32_t kind, const PointerEventData& data);
-    void UpdateButtonLooks(const std::vector<Graphic*>& list);
+    void UpdateButtonLooks();
     Scene& scene_;
+    UiIndex& index_;
     // Lists reused each frame (cleared, never given back), so steady frames do not allocate.
     std::vector<RectTransform*> rects_;
     std::vector<RigidBody2D*> bodies_;
@@ -82,8 +96,12 @@ private:
     std::vector<ControllerEntry> controllers_;
     std::vector<HandlerEntry> handlers_;
     int sendDepth_ = 0; // a handler that sends again gets its own list
-    std::vector<Graphic*> drawList_;
-    mutable std::vector<Graphic*> raycastList_;
+    mutable std::vector<Graphic*> drawList_;
+    mutable std::vector<Button*> drawButtons_;
+    mutable std::vector<WalkNode> walkNodes_;
+    mutable std::vector<Graphic*> walkGraphics_;
+    mutable size_t walkCursor_ = 0;
+    mutable uint64_t walkVersion_ = Scene::kNoVersion;
     mutable std::vector<Collider2D*> colliders_;
     mutable std::vector<Canvas*> drawCanvases_;
     mutable uint64_t collidersVersion_ = Scene::kNoVersion, drawCanvasesVersion_ = Scene::kNoVersion;

@@ -192,3 +192,27 @@ TEST(CameraFile, VirtualCamerasLoadFromASceneFile) {
     EXPECT_NE(e.error.find("body"), std::string::npos) << e.error;
     EXPECT_EQ(e.error.find('\n'), std::string::npos);
 }
+
+// The blender keeps the camera it drives and the live camera's extensions between
+// frames: ones added later are picked up.
+TEST_F(Rig, ExtensionsAndCamerasAddedLaterAreUsed) {
+    VirtualCamera& v = MakeVcam("Side", 10, {0, 0, 0});
+    v.lens.fieldOfView = 40;
+    Frames(2);
+    EXPECT_EQ(CamPos(), Vec3(0, 0, 0));
+    auto& offset = v.Object().AddComponent<CameraOffset>();
+    offset.offset = {0, 2, 0};
+    Frames(1);
+    EXPECT_NEAR(CamPos().y, 2, 1e-5f);
+    offset.SetEnabled(false);
+    Frames(1);
+    EXPECT_NEAR(CamPos().y, 0, 1e-5f);
+
+    scene.DestroyImmediate(*cam);
+    Frames(1);
+    SceneObject& owner = blender->Object();
+    Camera& fresh = owner.AddComponent<Camera>();
+    fresh.fieldOfView = 90;
+    Frames(1);
+    EXPECT_FLOAT_EQ(fresh.fieldOfView, 40) << "a camera added to the blender's object takes the lens";
+}
