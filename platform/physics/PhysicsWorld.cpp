@@ -93,6 +93,8 @@ WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o), scene(o.GetScene()) {
     colliders.reserve(512);
     bodies.reserve(128);
     current.reserve(256);
+    found.reserve(256);
+    order.reserve(256);
     previous.reserve(256);
     events.reserve(512);
     deliverTo.reserve(32);
@@ -592,7 +594,7 @@ void WorldImpl::SyncAfter() {
 }
 
 void WorldImpl::CollectPairs() {
-    current.clear();
+    found.clear();
     int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -612,9 +614,9 @@ void WorldImpl::CollectPairs() {
             Collider* a = swap ? c1 : c0;
             Collider* b = swap ? c0 : c1;
             uint64_t key = (static_cast<uint64_t>(a->id_) << 32) | b->id_;
-            PairRecord* r = !current.empty() && current.back().key == key ? &current.back() : nullptr;
+            PairRecord* r = !found.empty() && found.back().key == key ? &found.back() : nullptr;
             if (!r) {
-                r = &current.emplace_back();
+                r = &found.emplace_back();
                 r->key = key;
                 r->a = a;
                 r->b = b;
@@ -635,20 +637,24 @@ void WorldImpl::CollectPairs() {
             }
         }
     }
-    std::sort(current.begin(), current.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
+    // Sorted by key through a list of keys, so the records themselves move once. The
+    // comparisons are the same as sorting the records, so equal keys land in the same
+    // order as they always did.
+    order.clear();
+    for (size_t i = 0; i < found.size(); ++i) order.push_back({found[i].key, static_cast<uint32_t>(i)});
+    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     // One record per pair of colliders, however many manifolds it came from.
-    size_t out = 0;
-    for (size_t i = 0; i < current.size(); ++i) {
-        if (out > 0 && current[out - 1].key == current[i].key) {
-            PairRecord& into = current[out - 1];
-            for (int k = 0; k < current[i].pointCount && into.pointCount < Contact::kMaxPoints; ++k)
-                into.points[static_cast<size_t>(into.pointCount++)] = current[i].points[static_cast<size_t>(k)];
+    current.clear();
+    for (const auto& [key, index] : order) {
+        const PairRecord& from = found[index];
+        if (!current.empty() && current.back().key == key) {
+            PairRecord& into = current.back();
+            for (int k = 0; k < from.pointCount && into.pointCount < Contact::kMaxPoints; ++k)
+                into.points[static_cast<size_t>(into.pointCount++)] = from.points[static_cast<size_t>(k)];
             continue;
         }
-        if (out != i) current[out] = current[i];
-        ++out;
+        current.push_back(from);
     }
-    current.resize(out);
 
     events.clear();
     size_t i = 0, j = 0;

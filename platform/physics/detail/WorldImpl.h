@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -208,6 +209,8 @@ struct WorldImpl {
     std::vector<Collider*> below; // reused by Rebuild
 
     std::vector<PairRecord> current, previous;
+    std::vector<PairRecord> found;                    // reused by CollectPairs: one per run of manifold points
+    std::vector<std::pair<uint64_t, uint32_t>> order; // reused by CollectPairs: key, index in found
     std::vector<PairEvent> events;
     bool delivering = false;
     std::vector<Ref<Component>> deliverTo; // reused by each delivery
