@@ -50,6 +50,31 @@ SceneObject* FindDescendant(SceneObject& root, std::string_view name) {
 
 } // namespace
 
+// ====================================================================== PlacementWatch
+
+bool PlacementWatch::Unchanged(const Transform& t) const {
+    if (depth_ == 0) return false;
+    const Transform* at = &t;
+    for (int i = 0; i < depth_; ++i, at = at->Parent()) {
+        const Level& l = levels_[static_cast<size_t>(i)];
+        if (at != l.t || !SameBits(at->LocalPosition(), l.position) || !SameBits(at->LocalRotation(), l.rotation) ||
+            !SameBits(at->LocalScale(), l.scale))
+            return false;
+    }
+    return at == nullptr;
+}
+
+void PlacementWatch::Take(const Transform& t) {
+    depth_ = 0;
+    for (const Transform* at = &t; at; at = at->Parent()) {
+        if (depth_ == kDepth) {
+            depth_ = 0;
+            return;
+        }
+        levels_[static_cast<size_t>(depth_++)] = {at, at->LocalPosition(), at->LocalRotation(), at->LocalScale()};
+    }
+}
+
 // ====================================================================== WorldImpl
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o), scene(o.GetScene()) {
@@ -68,6 +93,8 @@ WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o), scene(o.GetScene()) {
     colliders.reserve(512);
     bodies.reserve(128);
     current.reserve(256);
+    found.reserve(256);
+    order.reserve(256);
     previous.reserve(256);
     events.reserve(512);
     deliverTo.reserve(32);
@@ -344,6 +371,7 @@ void WorldImpl::BuildSolo(Collider& c) {
     } else {
         s->lastPosition = t.Position();
         s->lastRotation = t.Rotation();
+        s->watch.Take(t);
         s->offset = btTransform(btQuaternion::getIdentity(), ToBt(Vec3::Scale(t.LossyScale(), c.center_)));
         o.setWorldTransform(ToBt(s->lastPosition, s->lastRotation) * s->offset);
         o.setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
@@ -397,6 +425,7 @@ void WorldImpl::RebuildBody(RigidBody& b) {
         const Transform& t = b.GetTransform();
         b.lastPosition_ = t.Position();
         b.lastRotation_ = t.Rotation();
+        s.watch.Take(t);
         btTransform pose = ToBt(b.lastPosition_, b.lastRotation_);
         rb->setWorldTransform(pose);
         rb->setInterpolationWorldTransform(pose);
@@ -404,6 +433,7 @@ void WorldImpl::RebuildBody(RigidBody& b) {
         rb->setCollisionShape(top);
         rb->setMassProps(mass, inertia);
     }
+    s.hasWritten = false;
     s.shapes = std::move(shapes); // the old shapes go only now that nothing points at them
     s.shape = top;
     int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
@@ -445,7 +475,6 @@ void WorldImpl::Rebuild() {
     if (!anyDirty) return;
     anyDirty = false;
     // A body that came or changed may claim colliders below it.
-    std::vector<Collider*> below;
     for (size_t i = 0; i < dirtyBodies.size(); ++i) {
         below.clear();
         dirtyBodies[i]->Object().GetComponentsInChildren<Collider>(below);
@@ -477,18 +506,24 @@ void WorldImpl::Rebuild() {
 
 void WorldImpl::SyncBefore(float) {
     for (RigidBody* b : bodies) {
-        auto* rb = static_cast<btRigidBody*>(b->shell_->object.get());
+        Shell& s = *b->shell_;
+        auto* rb = static_cast<btRigidBody*>(s.object.get());
         const Transform& t = b->GetTransform();
-        Vec3 p = t.Position();
-        Quat q = t.Rotation();
-        bool teleported = !Same(p, b->lastPosition_) || !Same(q, b->lastRotation_);
+        bool teleported = false;
+        if (!s.watch.Unchanged(t)) {
+            Vec3 p = t.Position();
+            Quat q = t.Rotation();
+            teleported = !Same(p, b->lastPosition_) || !Same(q, b->lastRotation_);
+            b->lastPosition_ = p;
+            b->lastRotation_ = q;
+            s.watch.Take(t);
+            s.hasWritten = false; // someone else moved it since physics wrote it
+        }
         bool moves = b->hasMovePosition_ || b->hasMoveRotation_;
-        b->lastPosition_ = p;
-        b->lastRotation_ = q;
         b->writeBack_ = moves;
         if (!teleported && !moves) continue;
-        Vec3 pos = p;
-        Quat rot = q;
+        Vec3 pos = b->lastPosition_;
+        Quat rot = b->lastRotation_;
         if (!teleported && !b->isKinematic_) {
             const btTransform& now = rb->getWorldTransform();
             pos = FromBt(now.getOrigin());
@@ -511,6 +546,8 @@ void WorldImpl::SyncBefore(float) {
             continue;
         }
         const Transform& t = c->GetTransform();
+        if (s->watch.Unchanged(t)) continue;
+        s->watch.Take(t);
         Vec3 p = t.Position();
         Quat q = t.Rotation();
         if (Same(p, s->lastPosition) && Same(q, s->lastRotation)) continue;
@@ -521,31 +558,43 @@ void WorldImpl::SyncBefore(float) {
     }
 }
 
+// A pose is written only when it differs from the last one written or the transform
+// was touched since: writing the same pose into the same transforms again would give
+// the same bits, so resting and unmoved bodies cost no transform math.
 void WorldImpl::SyncAfter() {
     for (RigidBody* b : bodies) {
         if (b->isKinematic_ && !b->writeBack_) continue;
         b->writeBack_ = false;
-        auto* rb = static_cast<btRigidBody*>(b->shell_->object.get());
+        Shell& s = *b->shell_;
+        auto* rb = static_cast<btRigidBody*>(s.object.get());
         const btTransform& pose = rb->getWorldTransform();
         Transform& t = b->GetTransform();
+        if (s.hasWritten && SameBits(pose, s.written) && s.watch.Unchanged(t)) continue;
         t.SetPosition(FromBt(pose.getOrigin()));
         t.SetRotation(FromBt(pose.getRotation()));
         b->lastPosition_ = t.Position();
         b->lastRotation_ = t.Rotation();
+        s.watch.Take(t);
+        s.written = pose;
+        s.hasWritten = true;
     }
     for (auto& r : ragdolls)
         for (RagdollPart& p : r->parts) {
             if (p.boneAlive.expired()) continue;
             const btTransform& pose = p.shell->object->getWorldTransform();
-            Quat q = FromBt(pose.getRotation());
             Transform& t = p.bone->GetTransform();
+            if (p.hasWritten && SameBits(pose, p.written) && p.watch.Unchanged(t)) continue;
+            Quat q = FromBt(pose.getRotation());
             t.SetRotation(q);
             t.SetPosition(FromBt(pose.getOrigin()) - q * p.centerOffset);
+            p.watch.Take(t);
+            p.written = pose;
+            p.hasWritten = true;
         }
 }
 
 void WorldImpl::CollectPairs() {
-    current.clear();
+    found.clear();
     int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -565,9 +614,9 @@ void WorldImpl::CollectPairs() {
             Collider* a = swap ? c1 : c0;
             Collider* b = swap ? c0 : c1;
             uint64_t key = (static_cast<uint64_t>(a->id_) << 32) | b->id_;
-            PairRecord* r = !current.empty() && current.back().key == key ? &current.back() : nullptr;
+            PairRecord* r = !found.empty() && found.back().key == key ? &found.back() : nullptr;
             if (!r) {
-                r = &current.emplace_back();
+                r = &found.emplace_back();
                 r->key = key;
                 r->a = a;
                 r->b = b;
@@ -588,20 +637,24 @@ void WorldImpl::CollectPairs() {
             }
         }
     }
-    std::sort(current.begin(), current.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
+    // Sorted by key through a list of keys, so the records themselves move once. The
+    // comparisons are the same as sorting the records, so equal keys land in the same
+    // order as they always did.
+    order.clear();
+    for (size_t i = 0; i < found.size(); ++i) order.push_back({found[i].key, static_cast<uint32_t>(i)});
+    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     // One record per pair of colliders, however many manifolds it came from.
-    size_t out = 0;
-    for (size_t i = 0; i < current.size(); ++i) {
-        if (out > 0 && current[out - 1].key == current[i].key) {
-            PairRecord& into = current[out - 1];
-            for (int k = 0; k < current[i].pointCount && into.pointCount < Contact::kMaxPoints; ++k)
-                into.points[static_cast<size_t>(into.pointCount++)] = current[i].points[static_cast<size_t>(k)];
+    current.clear();
+    for (const auto& [key, index] : order) {
+        const PairRecord& from = found[index];
+        if (!current.empty() && current.back().key == key) {
+            PairRecord& into = current.back();
+            for (int k = 0; k < from.pointCount && into.pointCount < Contact::kMaxPoints; ++k)
+                into.points[static_cast<size_t>(into.pointCount++)] = from.points[static_cast<size_t>(k)];
             continue;
         }
-        if (out != i) current[out] = current[i];
-        ++out;
+        current.push_back(from);
     }
-    current.resize(out);
 
     events.clear();
     size_t i = 0, j = 0;

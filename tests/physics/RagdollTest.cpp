@@ -5,6 +5,8 @@ using namespace Dravik::test;
 
 namespace {
 
+bool Near(Vec3 a, Vec3 b, float eps) { return (a - b).Length() <= eps; }
+
 // Stands in for the game's opponent: records the ragdoll's calls.
 struct Runner : Component, RagdollCharacter {
     DRAVIK_COMPONENT(Runner)
@@ -146,4 +148,34 @@ TEST_F(RagdollFixture, ABallPassesThroughARagdollButHitsAStandingOpponent) {
     EXPECT_EQ(shoot("First"), 1);
     ragdoll->Enable(true, false);
     EXPECT_EQ(shoot("Second"), 0);
+}
+
+TEST_F(RagdollFixture, BonesMovedWhileTheRagdollLiesStillArePutBackNextStep) {
+    // Lying on the floor long enough, the parts rest and their poses stop changing;
+    // whatever else moves a bone (or the rig above the bones) is still overruled by
+    // physics on the next step.
+    Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+    MakeCharacter({0, 0, 0});
+    SceneObject& rig = *scene.FindByPath("Opponent/Rig");
+    SceneObject& torso = *scene.FindByPath("Opponent/Rig/Torso");
+    SceneObject& head = *scene.FindByPath("Opponent/Rig/Torso/Head");
+    scene.RunPhysicsStep();
+    ragdoll->Enable(true, false);
+    Steps(300);
+    Vec3 headAt = head.GetTransform().Position();
+    Quat headTurn = head.GetTransform().Rotation();
+    Vec3 torsoAt = torso.GetTransform().Position();
+    Steps(3);
+    ASSERT_EQ(head.GetTransform().Position(), headAt) << "the body has come to rest";
+
+    head.GetTransform().SetLocalRotation(Quat::Euler(70, 0, 0));
+    head.GetTransform().SetLocalPosition({0, 3, 0});
+    scene.RunPhysicsStep();
+    EXPECT_EQ(head.GetTransform().Position(), headAt);
+    EXPECT_TRUE(head.GetTransform().Rotation() == headTurn);
+
+    rig.GetTransform().SetLocalPosition({0, 2, 0});
+    scene.RunPhysicsStep();
+    EXPECT_TRUE(Near(torso.GetTransform().Position(), torsoAt, 1e-5f)) << torso.GetTransform().Position();
+    EXPECT_TRUE(Near(head.GetTransform().Position(), headAt, 1e-5f)) << head.GetTransform().Position();
 }

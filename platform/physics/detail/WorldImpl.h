@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -35,6 +37,41 @@ inline btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); 
 inline bool Same(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 inline bool Same(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
+// Bit-exact, so -0 and 0 differ and a NaN equals itself: equal bits give equal results.
+inline bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+inline bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
+inline bool SameBits(const btTransform& a, const btTransform& b) {
+    auto same = [](const btVector3& x, const btVector3& y) { return std::memcmp(x.m_floats, y.m_floats, 3 * sizeof(btScalar)) == 0; };
+    return same(a.getOrigin(), b.getOrigin()) && same(a.getBasis()[0], b.getBasis()[0]) &&
+           same(a.getBasis()[1], b.getBasis()[1]) && same(a.getBasis()[2], b.getBasis()[2]);
+}
+
+// The local placements of a transform and of each of its ancestors as physics last
+// took them. A world pose is computed from exactly these values, so while every one of
+// them has the same bits, along the same chain of parents, the transform's world pose
+// reads the same as it did then and need not be computed again. This lets a step skip
+// the transforms nobody moved without asking each for its world pose. Only pointers met
+// walking up from the live transform are followed, never the remembered ones. Chains
+// deeper than kDepth are never trusted: they read as changed every time.
+class PlacementWatch {
+public:
+    // True when `t` and its ancestors hold what they held at the last Take.
+    bool Unchanged(const Transform& t) const;
+    void Take(const Transform& t);
+    void Forget() { depth_ = 0; }
+
+private:
+    static constexpr int kDepth = 12;
+    struct Level {
+        const Transform* t;
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    std::array<Level, kDepth> levels_;
+    int depth_ = 0; // 0: nothing taken, or the chain was too deep
+};
+
 enum class ShellKind : uint8_t { Static, Trigger, Body, RagdollPart };
 
 // One Bullet collision object and what it stands for.
@@ -54,6 +91,9 @@ struct Shell {
     btTransform offset = btTransform::getIdentity(); // Trigger on a body: pose in the body's frame
     Vec3 lastPosition;               // Static / static Trigger: the object's pose it was placed at
     Quat lastRotation;
+    PlacementWatch watch;            // Body, Static, static Trigger: its transform when last read or written
+    btTransform written;             // Body: the pose it last wrote to its transform ...
+    bool hasWritten = false;         // ... and whether the transform still holds that write
     bool inWorld = false;
 };
 
@@ -63,6 +103,9 @@ struct RagdollPart {
     std::weak_ptr<char> boneAlive;
     Vec3 centerOffset;   // body center in the bone's frame
     int depth = 0;
+    PlacementWatch watch; // the bone as the part last wrote it
+    btTransform written;  // the part's pose it wrote then
+    bool hasWritten = false;
 };
 
 struct RagdollState {
@@ -163,8 +206,11 @@ struct WorldImpl {
     std::vector<RigidBody*> dirtyBodies;
     std::vector<std::unique_ptr<RagdollState>> ragdolls;
     bool anyDirty = false;
+    std::vector<Collider*> below; // reused by Rebuild
 
     std::vector<PairRecord> current, previous;
+    std::vector<PairRecord> found;                    // reused by CollectPairs: one per run of manifold points
+    std::vector<std::pair<uint64_t, uint32_t>> order; // reused by CollectPairs: key, index in found
     std::vector<PairEvent> events;
     bool delivering = false;
     std::vector<Ref<Component>> deliverTo; // reused by each delivery
