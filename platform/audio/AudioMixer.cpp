@@ -77,8 +77,53 @@ void AudioMixer::MixLocked(float* out, int frames) {
 void AudioMixer::Pump(int frames) {
     if (frames <= 0) return;
     std::lock_guard lock(mutex_);
-    scratch_.resize(2 * static_cast<size_t>(frames));
-    MixLocked(scratch_.data(), frames);
+    AdvanceLocked(frames);
+}
+
+// Where MixLocked leaves every voice after `frames` frames, worked out without sampling:
+// nobody listens to a pumped mix.
+void AudioMixer::AdvanceLocked(int frames) {
+    const uint64_t rate = static_cast<uint64_t>(rate_);
+    const uint64_t n = static_cast<uint64_t>(frames);
+    for (AudioVoice* v : voices_) {
+        if (!v->playing) continue;
+        if (!v->clip || v->clip->Frames() == 0) {
+            v->playing = false;
+            continue;
+        }
+        const uint64_t step = static_cast<uint64_t>(v->clip->SampleRate());
+        const uint64_t end = static_cast<uint64_t>(v->clip->Frames()) * rate;
+        uint64_t& p = v->position;
+        if (!v->loop) {
+            // The mix stops at the first frame that starts at or past the end.
+            if (p >= end) {
+                v->playing = false;
+            } else if (step == 0) {
+                // never reaches the end
+            } else {
+                const uint64_t toEnd = (end - p + step - 1) / step; // frames until p >= end
+                if (toEnd <= n) {
+                    p += toEnd * step;
+                    v->playing = false;
+                } else {
+                    p += n * step;
+                }
+            }
+            continue;
+        }
+        // Looping: each frame first wraps once if at or past the end, then moves on a
+        // step. While the position stays below end + step (as the mix keeps it), the
+        // frame's start after wrapping is (p + k * step) mod end.
+        if (step > 0 && step <= end && p < end + step) {
+            const uint64_t lastStart = (p + (n - 1) * step) % end;
+            p = lastStart + step;
+        } else {
+            for (uint64_t i = 0; i < n; ++i) {
+                if (p >= end) p -= end;
+                p += step;
+            }
+        }
+    }
 }
 
 void AudioMixer::PumpSeconds(double seconds) {

@@ -62,11 +62,11 @@ public:
 private:
     static void Callback(void* self, uint8_t* stream, int bytes);
     void MixLocked(float* out, int frames);
+    void AdvanceLocked(int frames);
 
     int rate_;
     std::mutex mutex_;
     std::vector<AudioVoice*> voices_;
-    std::vector<float> scratch_;
     double pending_ = 0; // fraction of a frame carried between pumps
     uint32_t device_ = 0;
     bool sdlStarted_ = false;

@@ -88,6 +88,43 @@ TEST(Mixer, LoopingClipWrapsAndKeepsPlaying) {
     EXPECT_FLOAT_EQ(out.back(), 0.3f);
 }
 
+// A pumped mixer (headless) leaves every voice exactly where mixing the same frames
+// would: position and whether it still plays, for clips ending, looping, shorter than a
+// pump, at other rates, in pumps of every size.
+TEST(Mixer, PumpingMovesVoicesExactlyAsMixingDoes) {
+    struct Case {
+        const char* name;
+        size_t frames;
+        int rate;
+        bool loop;
+    };
+    const Case cases[] = {
+        {"ends", 4800, 48000, false},   {"loops", 4800, 48000, true},  {"other rate", 2205, 22050, false},
+        {"other rate loops", 2205, 22050, true}, {"one frame", 1, 48000, false}, {"one frame loops", 1, 48000, true},
+        {"shorter than a pump", 300, 44100, true}, {"ends between frames", 1000, 44100, false},
+        {"loops between frames", 1000, 44100, true},
+    };
+    const int pumps[] = {1, 7, 800, 799, 801, 3, 4096, 1, 12000, 5, 735, 736};
+    for (const Case& c : cases) {
+        AudioMixer mixed(48000), pumped(48000);
+        auto clip = AudioClip::FromSamples(std::vector<float>(c.frames, 0.25f), 1, c.rate);
+        AudioVoice a = Playing(clip), b = Playing(clip);
+        a.loop = b.loop = c.loop;
+        mixed.Add(&a);
+        pumped.Add(&b);
+        std::vector<float> out;
+        for (int round = 0; round < 3; ++round)
+            for (int n : pumps) {
+                out.resize(2 * static_cast<size_t>(n));
+                mixed.Mix(out.data(), n);
+                pumped.Pump(n);
+                ASSERT_EQ(a.position, b.position) << c.name << " after a pump of " << n;
+                ASSERT_EQ(a.playing, b.playing) << c.name << " after a pump of " << n;
+            }
+        EXPECT_EQ(b.playing, c.loop) << c.name;
+    }
+}
+
 TEST(AudioSourceTest, PlaysForItsClipsDurationOfGameTimeInAHeadlessScene) {
     AudioMixer::Instance().SetSampleRate(48000);
     Scene scene;
