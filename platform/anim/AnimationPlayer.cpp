@@ -244,7 +244,7 @@ void AnimationPlayer::ForgetPose() {
 
 void AnimationPlayer::WriteRotation(Bone& bone, Transform& t, Quat q) {
     if (bone.rotationLive && SameBits(q, bone.rotationWritten) && SameBits(t.LocalRotation(), bone.rotationHeld)) return;
-    t.SetLocalRotation(q);
+    t.SetLocalRotationUnit(q); // sampled and blended poses come out of unit length
     bone.rotationWritten = q;
     bone.rotationHeld = t.LocalRotation();
     bone.rotationLive = true;

@@ -36,6 +36,12 @@ public:
         localRotation_ = q.Normalized();
         MarkStale();
     }
+    // For a rotation already of unit length (a sampled pose): stored as it is, without
+    // the normalising that SetLocalRotation does.
+    void SetLocalRotationUnit(Quat q) {
+        localRotation_ = q;
+        MarkStale();
+    }
     void SetLocalScale(Vec3 s) {
         localScale_ = s;
         MarkStale();
