@@ -5,7 +5,8 @@
 //   allocations_per_frame           heap allocations in a steady frame, the worst of
 //                                   carrying, aiming (dots shown) and flying
 //   draw_calls_per_frame            the largest level drawn by the GL renderer
-//   restart_cost_frames             LayerDefault::Restart() in frames of play
+//   restart_cost_frames             LayerDefault::Restart() in frames of play, with what the
+//                                   new level's components do in the frame after it
 //   first_frame_seconds_headless    `dravik --headless --frames 1`, start to exit
 //   peak_rss_headless_mb            `dravik --headless --frames 600` on the largest level
 // DRAVIK_BENCH_ALLOC_TRACE=N prints the call stacks of the first N allocations made in
@@ -249,7 +250,8 @@ int LargestLevel(int& bodies) {
 
 struct PlayFigures {
     double frameSeconds = 0, rawStepSeconds = 0, ratio = 0;
-    double restartSeconds = 0;
+    double restartSeconds = 0;     // Restart() and the extra cost of the frame after it
+    double restartCallSeconds = 0; // Restart() alone
     double allocCarrying = -1, allocAiming = -1, allocFlying = -1;
     long long framesCarrying = 0, framesAiming = 0, framesFlying = 0;
     long long gameSteps = 0;
@@ -339,15 +341,21 @@ PlayFigures MeasurePlay(int level) {
     out.framesAiming = frames[2];
     out.framesFlying = frames[3];
 
-    // Restart: the best of 20, after a frame of play each time.
-    double best = 1e9;
+    // Restart: the best of 20, after a frame of play each time. What the new level's
+    // components do on their first frame (making their pools) counts too: the first
+    // frame after the restart, less a plain frame.
+    double best = 1e9, bestCall = 1e9;
     for (int i = 0; i < 20; ++i) {
         game->RunFrame(kFrame, {});
         auto t0 = Clock::now();
         PlayAgain(level);
-        best = std::min(best, Since(t0));
+        const double call = Since(t0);
+        game->RunFrame(kFrame, {});
+        best = std::min(best, Since(t0) - out.frameSeconds);
+        bestCall = std::min(bestCall, call);
     }
     out.restartSeconds = best;
+    out.restartCallSeconds = bestCall;
     game.reset();
     fs::remove_all(dir);
     return out;
@@ -458,6 +466,7 @@ int main() {
     Print("draw_calls_per_frame_mean", meanCalls, "calls");
     Print("restart_cost_frames", play.restartSeconds / play.frameSeconds, "frames");
     Print("restart_cost_ms", play.restartSeconds * 1e3, "ms");
+    Print("restart_call_ms", play.restartCallSeconds * 1e3, "ms");
     Print("first_frame_seconds_headless", first, "s");
     Print("peak_rss_headless_mb", longRun.peakRssMb, "MB");
     return 0;

@@ -10,13 +10,13 @@
 // (resource paths). A value of the wrong kind throws DataError naming the field.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,19 +62,21 @@ struct WriteContext {
 };
 
 // Where a value is being copied (a copy of objects made without a file): maps the
-// originals to their copies. References to anything outside the copied set stay.
+// originals to their copies, each table sorted by the original's address. References to
+// anything outside the copied set stay.
 struct CopyContext {
-    const std::unordered_map<const SceneObject*, SceneObject*>* objects = nullptr;
-    const std::unordered_map<const Component*, Component*>* components = nullptr;
-    SceneObject* CopyOf(SceneObject* original) const {
-        if (!original || !objects) return original;
-        auto it = objects->find(original);
-        return it == objects->end() ? original : it->second;
-    }
-    Component* CopyOf(Component* original) const {
-        if (!original || !components) return original;
-        auto it = components->find(original);
-        return it == components->end() ? original : it->second;
+    const std::vector<std::pair<const SceneObject*, SceneObject*>>* objects = nullptr;
+    const std::vector<std::pair<const Component*, Component*>>* components = nullptr;
+    SceneObject* CopyOf(SceneObject* original) const { return Find(objects, original); }
+    Component* CopyOf(Component* original) const { return Find(components, original); }
+
+private:
+    template <class T>
+    static T* Find(const std::vector<std::pair<const T*, T*>>* table, T* original) {
+        if (!original || !table) return original;
+        auto it = std::lower_bound(table->begin(), table->end(), original,
+                                   [](const std::pair<const T*, T*>& e, const T* p) { return e.first < p; });
+        return it != table->end() && it->first == original ? it->second : original;
     }
 };
 

@@ -302,38 +302,75 @@ Json SceneFile::Save(const std::vector<SceneObject*>& roots, std::vector<SceneOb
 
 namespace {
 // Makes the objects and components first, then copies the fields, so references can be
-// moved to copies made later in the walk.
+// moved to copies made later in the walk. One copier can make several copies in turn
+// (Reset between them), keeping its tables' room.
 struct Copier {
     Scene& scene;
-    std::unordered_map<const SceneObject*, SceneObject*> objects;
-    std::unordered_map<const Component*, Component*> components;
+    std::vector<std::pair<const SceneObject*, SceneObject*>> objects;
+    std::vector<std::pair<const Component*, Component*>> components;
     struct Pending {
         const ComponentType* type;
         const Component* from;
         Component* to;
     };
     std::vector<Pending> pending;
+    // Type names are one literal per type: the registry is searched once per type.
+    std::vector<std::pair<const char*, const ComponentType*>> types;
+
+    explicit Copier(Scene& s) : scene(s) {}
+    void Reset() {
+        objects.clear();
+        components.clear();
+        pending.clear();
+    }
+    const ComponentType* TypeOf(const Component& c) {
+        const char* name = c.TypeName();
+        for (auto& [n, t] : types)
+            if (n == name) return t;
+        const ComponentType* t = ComponentRegistry::Instance().Find(name);
+        types.emplace_back(name, t);
+        return t;
+    }
 
     SceneObject& CopyObject(const SceneObject& src, Transform* parent) {
         SceneObject& o = scene.CreateObject(src.Name(), parent);
-        objects.emplace(&src, &o);
+        objects.emplace_back(&src, &o);
         if (!src.Tag().empty()) o.SetTag(src.Tag());
         if (src.Layer() != 0) o.SetLayer(src.Layer());
         if (!src.ActiveSelf()) o.SetActive(false);
         o.GetTransform().CopyLocalPlacement(src.GetTransform());
         for (auto& c : src.Components()) {
             if (c->Expired()) continue;
-            const ComponentType* type = ComponentRegistry::Instance().Find(c->TypeName());
+            const ComponentType* type = TypeOf(*c);
             if (!type) continue; // engine-made helpers that no file names
             Component& copy = type->add(o);
             if (!c->Enabled()) copy.SetEnabled(false);
-            components.emplace(c.get(), &copy);
+            components.emplace_back(c.get(), &copy);
             if (type->fields) pending.push_back({type, c.get(), &copy});
         }
-        // A snapshot: the copy may be going under the original itself.
-        const std::vector<Transform*> children = src.GetTransform().Children();
-        for (Transform* child : children) CopyObject(child->Object(), &o.GetTransform());
+        const std::vector<Transform*>& children = src.GetTransform().Children();
+        if (&src.GetScene() != &scene) {
+            for (Transform* child : children) CopyObject(child->Object(), &o.GetTransform());
+        } else {
+            // A snapshot: the copy may be going under the original itself.
+            const std::vector<Transform*> kept = children;
+            for (Transform* child : kept) CopyObject(child->Object(), &o.GetTransform());
+        }
         return o;
+    }
+
+    LoadResult Copy(const std::vector<SceneObject*>& originals, Transform* parent) {
+        LoadResult result;
+        scene.SuspendLifecycle();
+        for (SceneObject* o : originals)
+            if (o) result.roots.push_back(&CopyObject(*o, parent));
+        std::sort(objects.begin(), objects.end());
+        std::sort(components.begin(), components.end());
+        CopyContext ctx{&objects, &components};
+        for (const Pending& p : pending) CopyFields(*p.type->fields, p.from, p.to, ctx);
+        scene.ResumeLifecycle();
+        result.ok = true;
+        return result;
     }
 };
 
@@ -351,16 +388,8 @@ struct TemplatePrototypes : SceneExtension {
 } // namespace
 
 LoadResult SceneFile::Copy(const std::vector<SceneObject*>& originals, Scene& scene, Transform* parent) {
-    LoadResult result;
-    Copier copier{scene, {}, {}, {}};
-    scene.SuspendLifecycle();
-    for (SceneObject* o : originals)
-        if (o) result.roots.push_back(&copier.CopyObject(*o, parent));
-    CopyContext ctx{&copier.objects, &copier.components};
-    for (const Copier::Pending& p : copier.pending) CopyFields(*p.type->fields, p.from, p.to, ctx);
-    scene.ResumeLifecycle();
-    result.ok = true;
-    return result;
+    Copier copier(scene);
+    return copier.Copy(originals, parent);
 }
 
 SceneObject* SceneFile::Clone(SceneObject& original, Transform* parent) {
@@ -371,8 +400,12 @@ SceneObject* SceneFile::Clone(SceneObject& original, Transform* parent) {
 std::vector<SceneObject*> SceneFile::CloneMany(SceneObject& original, Transform* parent, int count) {
     std::vector<SceneObject*> copies;
     copies.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        if (SceneObject* copy = Clone(original, parent)) copies.push_back(copy);
+    Copier copier(original.GetScene());
+    for (int i = 0; i < count; ++i) {
+        copier.Reset();
+        LoadResult r = copier.Copy({&original}, parent);
+        if (!r.roots.empty()) copies.push_back(r.roots.front());
+    }
     return copies;
 }
 

@@ -38,7 +38,11 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     return obj;
 }
 
-void Scene::RemoveRoot(Transform& t) { std::erase(roots_, &t); }
+void Scene::RemoveRoot(Transform& t) {
+    // Usually the last one (an object just moved to the roots to be destroyed).
+    if (!roots_.empty() && roots_.back() == &t) roots_.pop_back();
+    else std::erase(roots_, &t);
+}
 
 void Scene::Destroy(SceneObject& object) {
     if (object.destroyed_ || object.pendingDestroy_) return;
@@ -75,7 +79,10 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     object.Expire();
     Transform& t = object.GetTransform();
     if (t.parent_) {
-        std::erase(t.parent_->children_, &t);
+        // Children go last first, so this is usually the last one.
+        auto& siblings = t.parent_->children_;
+        if (!siblings.empty() && siblings.back() == &t) siblings.pop_back();
+        else std::erase(siblings, &t);
         t.parent_ = nullptr;
         t.MarkStale();
     } else {
