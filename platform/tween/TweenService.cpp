@@ -30,7 +30,7 @@ TweenService::TweenService(Scene& scene) : scene_(scene) {
 
 TweenService::~TweenService() { scene_.RemoveSystem(this); }
 
-TweenHandle TweenService::Start(std::function<void(float)> apply, float seconds, TweenOptions&& o) {
+TweenHandle TweenService::Start(InlineFunction<void(float)> apply, float seconds, TweenOptions&& o) {
     uint32_t index;
     if (!free_.empty()) {
         index = free_.back();

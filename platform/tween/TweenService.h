@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/InlineFunction.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Scene.h"
 
@@ -72,7 +73,9 @@ public:
 private:
     enum class SlotState : uint8_t { Free, Running, Dead };
     struct Slot {
-        std::function<void(float eased)> apply; // writes the value for an eased fraction
+        // Writes the value for an eased fraction; kept in the slot, so starting a tween
+        // in play allocates nothing once the slots exist.
+        InlineFunction<void(float eased)> apply;
         std::function<void()> onUpdate;
         std::function<void()> onComplete;
         std::weak_ptr<char> target;
@@ -85,7 +88,7 @@ private:
         bool fresh = false; // made during the current pass
     };
 
-    TweenHandle Start(std::function<void(float)> apply, float seconds, TweenOptions&& options);
+    TweenHandle Start(InlineFunction<void(float)> apply, float seconds, TweenOptions&& options);
     Slot* Find(TweenHandle h);
     const Slot* Find(TweenHandle h) const;
     void Finish(uint32_t index); // last value, update, completion
