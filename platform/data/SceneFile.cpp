@@ -383,7 +383,7 @@ struct TemplatePrototypes : SceneExtension {
         std::unique_ptr<Scene> scene;
         std::vector<SceneObject*> roots;
     };
-    std::unordered_map<const Template*, Prototype> byTemplate;
+    std::unordered_map<uint64_t, Prototype> byTemplate; // by the template's serial number
 };
 } // namespace
 
@@ -433,15 +433,17 @@ bool SceneFile::LoadLayers(Scene& scene, std::string& error, const std::string& 
 }
 
 std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::string& error) {
+    static uint64_t lastSerial = 0;
     auto t = std::make_shared<Template>();
     t->path_ = path;
+    t->serial_ = ++lastSerial;
     if (!ReadJsonResource(path, t->json_, error)) return nullptr;
     return t;
 }
 
 LoadResult Template::Instantiate(Scene& scene, Transform* parent) const {
     auto& prototypes = scene.Extension<TemplatePrototypes>().byTemplate;
-    auto it = prototypes.find(this);
+    auto it = prototypes.find(serial_);
     if (it == prototypes.end()) {
         TemplatePrototypes::Prototype p;
         p.scene = std::make_unique<Scene>();
@@ -450,7 +452,7 @@ LoadResult Template::Instantiate(Scene& scene, Transform* parent) const {
         LoadResult read = SceneFile::LoadJson(*p.scene, json_, path_, nullptr);
         if (!read) return read;
         p.roots = std::move(read.roots);
-        it = prototypes.emplace(this, std::move(p)).first;
+        it = prototypes.emplace(serial_, std::move(p)).first;
     }
     return SceneFile::Copy(it->second.roots, scene, parent);
 }

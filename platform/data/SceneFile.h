@@ -15,6 +15,7 @@
 // the field; nothing of it is left in the scene.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ public:
 private:
     std::string path_;
     Json json_;
+    uint64_t serial_ = 0; // tells templates apart for the scenes that keep their originals
 };
 
 } // namespace Dravik
