@@ -53,7 +53,10 @@ void UiSystem::RunStage(SystemStage stage, float) {
 
 void UiSystem::SyncTransforms() {
     index_.rects.Kept(scene_, rects_, rectsVersion_); // looked up again only when the scene changed
+    // One pass: each rectangle's layout is checked once, however many children ask for it.
+    index_.layoutPass = ++index_.lastLayoutPass;
     for (RectTransform* rt : rects_) rt->AnchoredPosition();
+    index_.layoutPass = 0;
 }
 
 // ---------------------------------------------------------------- order
