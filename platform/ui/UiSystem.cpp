@@ -162,7 +162,7 @@ SceneObject* UiSystem::Raycast(Vec2 screen) const {
         Graphic* g = *it;
         RectTransform* rt = g->Rect();
         if (!g->raycastTarget || !rt || !rt->ContainsScreenPoint(screen)) continue;
-        if (!OpacityGroup::BlocksPointerOf(g->Object())) continue;
+        if (!g->Groups().BlocksPointer(g->Object())) continue;
         return &g->Object();
     }
     Vec2 world;
@@ -314,7 +314,7 @@ void UiSystem::BuildOverlay(Overlay2D& out) {
             GraphicContext ctx;
             ctx.toScreen = rt->LocalToScreen();
             ctx.rect = rt->GetRect();
-            ctx.alpha = OpacityGroup::AlphaOf(g->Object());
+            ctx.alpha = g->Groups().Alpha(g->Object());
             ctx.pixelsPerUnit = std::max(ctx.toScreen.ScaleX(), ctx.toScreen.ScaleY());
             if (ctx.alpha <= 0) continue;
             scene_.Invoke(*g, [&] { g->Populate(builder, ctx); });
