@@ -5,6 +5,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/ui/OpacityGroup.h"
 #include "platform/ui/OverlayBuilder.h"
 #include "platform/ui/RectTransform.h"
 
@@ -25,7 +26,11 @@ public:
     void SetColor(Color c) { color = c; }
     void SetTint(Color c) { tint_ = c; }
     Color Tint() const { return tint_; }
-    RectTransform* Rect() const { return Object().GetComponent<RectTransform>(); }
+    // The rectangle on this element's object (looked up again when the scene's structure
+    // changed), or null.
+    RectTransform* Rect() const;
+    // The opacity groups on this element and above it, kept for the per-frame questions.
+    OpacityChain& Groups() const { return groups_; }
 
     virtual void Populate(OverlayBuilder& out, const GraphicContext& ctx) = 0;
 
@@ -37,6 +42,9 @@ protected:
 
 private:
     Color tint_ = Color::White();
+    mutable OpacityChain groups_;
+    mutable RectTransform* rect_ = nullptr;
+    mutable uint64_t rectVersion_ = ~uint64_t{0};
 };
 
 } // namespace Dravik

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneObject.h"
+
 namespace Dravik {
 
 void Image::Describe(Fields<Image>& f) {
@@ -10,6 +13,15 @@ void Image::Describe(Fields<Image>& f) {
         .Add("cornerRadius", &Image::cornerRadius).Add("ringThickness", &Image::ringThickness)
         .Add("texture", &Image::texture).Add("fill", &Image::fill).Add("fillAmount", &Image::fillAmount)
         .Add("fillOrigin", &Image::fillOrigin).Add("fillClockwise", &Image::fillClockwise);
+}
+
+RectTransform* Graphic::Rect() const {
+    uint64_t version = GetScene().StructureVersion();
+    if (version != rectVersion_) {
+        rectVersion_ = version;
+        rect_ = Object().GetComponent<RectTransform>();
+    }
+    return rect_;
 }
 
 uint32_t Graphic::VertexColor(const GraphicContext& ctx) const {

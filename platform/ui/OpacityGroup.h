@@ -4,6 +4,8 @@
 // whatever is underneath.
 #pragma once
 
+#include <vector>
+
 #include "platform/anim/StateAnimator.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
@@ -33,6 +35,23 @@ public:
     static float AlphaOf(const SceneObject& object);
     static bool InteractableOf(const SceneObject& object);
     static bool BlocksPointerOf(const SceneObject& object);
+};
+
+// The groups on an object and its parents, nearest first, for an element that asks every
+// frame: looked up again only when the scene's structure changed (a parent, a component
+// or an activation), while each group's enabled flag and values are read live, so the
+// answers are those of the functions above.
+class OpacityChain {
+public:
+    float Alpha(const SceneObject& object);
+    bool Interactable(const SceneObject& object);
+    bool BlocksPointer(const SceneObject& object);
+
+private:
+    const std::vector<const OpacityGroup*>& Groups(const SceneObject& object);
+    std::vector<const OpacityGroup*> groups_;
+    const SceneObject* object_ = nullptr;
+    uint64_t version_ = ~uint64_t{0};
 };
 
 } // namespace Dravik

@@ -1,5 +1,7 @@
 #include "platform/ui/RectTransform.h"
 
+#include <bit>
+
 #include "platform/core/Input.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
@@ -69,6 +71,9 @@ void RectTransform::Resolve() const {
     uint64_t version = GetScene().StructureVersion();
     if (version == resolvedVersion_) return;
     resolvedVersion_ = version;
+    index_ = GetScene().FindExtension<UiIndex>();
+    laidOut_ = false; // the parent or the root canvas may be another one now
+    checkedPass_ = 0;
     Canvas* c = Object().GetComponent<Canvas>();
     rootCanvasOn_ = c && c->IsRoot() ? c : nullptr;
     parentRect_ = nullptr;
@@ -98,32 +103,61 @@ Vec2 RectTransform::LocalScale() const {
     return {s.x, s.y};
 }
 
-Rect RectTransform::GetRect() const {
-    if (Canvas* root = RootCanvasOnSelf()) {
-        Vec2 size = root->Size();
-        return Rect{-size.x / 2, -size.y / 2, size.x, size.y};
-    }
-    RectTransform* parent = ParentRect();
-    Rect p = parent ? parent->GetRect() : ScreenRect();
-    Vec2 size{p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-    return Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-}
-
 namespace {
-Vec2 AnchorReference(const RectTransform& rt) {
-    RectTransform* parent = rt.ParentRect();
-    Rect p = parent ? parent->GetRect() : ScreenRect();
-    Vec2 lo{p.x + p.width * rt.anchorMin.x, p.y + p.height * rt.anchorMin.y};
-    Vec2 hi{p.x + p.width * rt.anchorMax.x, p.y + p.height * rt.anchorMax.y};
-    return {lo.x + (hi.x - lo.x) * rt.pivot.x, lo.y + (hi.y - lo.y) * rt.pivot.y};
+// Equal bit for bit: the same inputs give the same results, signed zeros and NaNs included.
+bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Same(Vec2 a, Vec2 b) { return Same(a.x, b.x) && Same(a.y, b.y); }
+bool Same(const Rect& a, const Rect& b) {
+    return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.width, b.width) && Same(a.height, b.height);
 }
 } // namespace
+
+void RectTransform::LayOut() const {
+    Resolve();
+    uint64_t pass = index_ ? index_->layoutPass : 0;
+    if (pass != 0 && checkedPass_ == pass) return;
+    checkedPass_ = pass;
+    if (Canvas* root = rootCanvasOn_) {
+        Vec2 size = root->Size();
+        rect_ = Rect{-size.x / 2, -size.y / 2, size.x, size.y};
+        laidOut_ = false; // the anchor point is not used, the kept copies do not apply
+        return;
+    }
+    Rect p;
+    if (parentRect_) {
+        parentRect_->LayOut();
+        p = parentRect_->rect_;
+    } else {
+        p = ScreenRect();
+    }
+    if (laidOut_ && Same(p, fromParent_) && Same(anchorMin, fromAnchorMin_) && Same(anchorMax, fromAnchorMax_) &&
+        Same(pivot, fromPivot_) && Same(sizeDelta, fromSizeDelta_))
+        return;
+    Vec2 size{p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
+    rect_ = Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    Vec2 lo{p.x + p.width * anchorMin.x, p.y + p.height * anchorMin.y};
+    Vec2 hi{p.x + p.width * anchorMax.x, p.y + p.height * anchorMax.y};
+    anchorReference_ = {lo.x + (hi.x - lo.x) * pivot.x, lo.y + (hi.y - lo.y) * pivot.y};
+    fromParent_ = p;
+    fromAnchorMin_ = anchorMin;
+    fromAnchorMax_ = anchorMax;
+    fromPivot_ = pivot;
+    fromSizeDelta_ = sizeDelta;
+    laidOut_ = true;
+}
+
+Rect RectTransform::GetRect() const {
+    LayOut();
+    return rect_;
+}
 
 void RectTransform::Sync() const {
     Transform& t = GetTransform();
     Vec3 local = t.LocalPosition();
-    if (Canvas* root = RootCanvasOnSelf()) {
-        // The root canvas covers the screen: centred, scaled by the canvas scale.
+    LayOut();
+    if (Canvas* root = rootCanvasOn_) {
+        // The root canvas covers the screen: centred, scaled by the canvas scale. The
+        // Transform is written only when that differs from what it holds.
         auto* self = const_cast<RectTransform*>(this);
         Vec2 size = root->Size();
         self->sizeDelta = size;
@@ -132,13 +166,15 @@ void RectTransform::Sync() const {
         float s = root->ScaleFactor();
         Vec2 centre{Input::ScreenWidth() / 2.0f, Input::ScreenHeight() / 2.0f};
         self->anchoredPosition = centre;
-        t.SetLocalPosition({centre.x, centre.y, local.z});
-        t.SetLocalScale({s, s, t.LocalScale().z});
+        Vec3 position{centre.x, centre.y, local.z};
+        if (!Same(local.x, position.x) || !Same(local.y, position.y)) t.SetLocalPosition(position);
+        Vec3 scale = t.LocalScale();
+        if (!Same(scale.x, s) || !Same(scale.y, s)) t.SetLocalScale({s, s, scale.z});
         written_ = centre;
         synced_ = true;
         return;
     }
-    Vec2 ref = AnchorReference(*this);
+    Vec2 ref = anchorReference_;
     if (synced_ && (local.x != written_.x || local.y != written_.y))
         const_cast<RectTransform*>(this)->anchoredPosition = Vec2{local.x, local.y} - ref;
     written_ = ref + anchoredPosition;

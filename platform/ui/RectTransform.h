@@ -3,9 +3,17 @@
 // (pivot offset from the anchor point) and a size delta (size beyond the anchors' span).
 // It sits beside the object's Transform: the element's local scale and z rotation come
 // from the Transform, and the layout writes the pivot's place back into the Transform's
-// local position (each frame, and on every read of the rectangle), so both agree. Writing the Transform's local position moves the
-// anchored position the same way. Units are canvas units; the root canvas maps them to
-// screen pixels (origin bottom-left). Called by widgets, layout code and game screens.
+// local position (each frame, and on every read of the rectangle), so both agree. Writing
+// the Transform's local position moves the anchored position the same way. Units are
+// canvas units; the root canvas maps them to screen pixels (origin bottom-left). Called
+// by widgets, layout code and game screens.
+//
+// The rectangle and the anchor point are kept once worked out, and worked out again when
+// the element's anchors, pivot or size delta, its parent's rectangle (or the screen, for
+// an element outside any canvas) differ from the values they came from, or the scene's
+// structure changed. The fields stay public: they are compared with kept copies bit for
+// bit, so a kept result is exactly what a fresh pass would give. A read checks the chain
+// of parents; during the UiSystem's layout pass each element is checked once.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -16,6 +24,7 @@
 namespace Dravik {
 
 class Canvas;
+class UiIndex;
 
 // A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
 struct Affine2D {
@@ -86,11 +95,20 @@ public:
 private:
     uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     void Sync() const; // adopts a Transform local position written by someone else
+    // Brings rect_ and anchorReference_ up to date (see the top of the file).
+    void LayOut() const;
     // The neighbours found by walking the hierarchy, looked up again only when the
     // scene's structure changed (a parent, a component or an activation).
     void Resolve() const;
     Canvas* RootCanvasOnSelf() const { Resolve(); return rootCanvasOn_; }
     mutable Vec2 written_;
+    mutable UiIndex* index_ = nullptr;      // the scene's, for its layout pass number
+    mutable uint64_t checkedPass_ = 0;      // the layout pass that last checked rect_
+    mutable bool laidOut_ = false;          // rect_ and anchorReference_ were worked out
+    mutable Rect rect_;                     // own rectangle
+    mutable Vec2 anchorReference_;          // the pivot's place for a zero anchored position
+    mutable Rect fromParent_;               // the parent's rectangle they came from
+    mutable Vec2 fromAnchorMin_, fromAnchorMax_, fromPivot_, fromSizeDelta_;
     mutable bool synced_ = false;
     mutable bool parentIsRect_ = false; // the direct parent carries parentRect_
     mutable uint64_t resolvedVersion_ = ~uint64_t{0};

@@ -21,6 +21,11 @@ public:
     ComponentIndex<Canvas> canvases;
     ComponentIndex<RigidBody2D> bodies;
     ComponentIndex<Collider2D> colliders;
+
+    // Non-zero while the UiSystem lays every rectangle out: nothing else runs meanwhile,
+    // so a rectangle checked once in a pass holds for the rest of it.
+    uint64_t layoutPass = 0;
+    uint64_t lastLayoutPass = 0;
 };
 
 } // namespace Dravik

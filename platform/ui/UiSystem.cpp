@@ -53,7 +53,10 @@ void UiSystem::RunStage(SystemStage stage, float) {
 
 void UiSystem::SyncTransforms() {
     index_.rects.Kept(scene_, rects_, rectsVersion_); // looked up again only when the scene changed
+    // One pass: each rectangle's layout is checked once, however many children ask for it.
+    index_.layoutPass = ++index_.lastLayoutPass;
     for (RectTransform* rt : rects_) rt->AnchoredPosition();
+    index_.layoutPass = 0;
 }
 
 // ---------------------------------------------------------------- order
@@ -159,7 +162,7 @@ SceneObject* UiSystem::Raycast(Vec2 screen) const {
         Graphic* g = *it;
         RectTransform* rt = g->Rect();
         if (!g->raycastTarget || !rt || !rt->ContainsScreenPoint(screen)) continue;
-        if (!OpacityGroup::BlocksPointerOf(g->Object())) continue;
+        if (!g->Groups().BlocksPointer(g->Object())) continue;
         return &g->Object();
     }
     Vec2 world;
@@ -311,7 +314,7 @@ void UiSystem::BuildOverlay(Overlay2D& out) {
             GraphicContext ctx;
             ctx.toScreen = rt->LocalToScreen();
             ctx.rect = rt->GetRect();
-            ctx.alpha = OpacityGroup::AlphaOf(g->Object());
+            ctx.alpha = g->Groups().Alpha(g->Object());
             ctx.pixelsPerUnit = std::max(ctx.toScreen.ScaleX(), ctx.toScreen.ScaleY());
             if (ctx.alpha <= 0) continue;
             scene_.Invoke(*g, [&] { g->Populate(builder, ctx); });

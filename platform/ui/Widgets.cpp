@@ -1,5 +1,6 @@
 #include "platform/ui/Widgets.h"
 
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/OpacityGroup.h"
@@ -8,10 +9,19 @@ namespace Dravik {
 
 // ---------------------------------------------------------------- Button
 
-bool Button::IsInteractable() const { return interactable && OpacityGroup::InteractableOf(Object()); }
+bool Button::IsInteractable() const { return interactable && groups_.Interactable(Object()); }
+
+Graphic* Button::LookGraphic() const {
+    uint64_t version = GetScene().StructureVersion();
+    if (version != graphicVersion_) {
+        graphicVersion_ = version;
+        graphic_ = Object().GetComponent<Graphic>();
+    }
+    return graphic_;
+}
 
 void Button::UpdateLook() {
-    if (auto* g = Object().GetComponent<Graphic>())
+    if (auto* g = LookGraphic())
         g->SetTint(!IsInteractable() ? disabledTint : pressed_ ? pressedTint : Color::White());
 }
 

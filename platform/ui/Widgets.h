@@ -11,6 +11,7 @@
 #include "platform/core/Event.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
+#include "platform/ui/OpacityGroup.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/RectTransform.h"
 
@@ -34,7 +35,9 @@ public:
 
     bool IsInteractable() const;
     bool IsPressed() const { return pressed_; }
-    // Sets the tint of the graphic on this object from the button's state (per frame).
+    // Sets the tint of the graphic on this object from the button's state (per frame). The
+    // graphic and the opacity groups above are looked up again when the scene's structure
+    // changed.
     void UpdateLook();
 
     uint32_t PointerEvents() const override { return kPointerDown | kPointerUp | kPointerClick; }
@@ -45,8 +48,12 @@ public:
 
 private:
     void Release();
+    Graphic* LookGraphic() const;
     bool pressed_ = false;
     float appliedScale_ = 1;
+    mutable OpacityChain groups_;
+    mutable Graphic* graphic_ = nullptr;
+    mutable uint64_t graphicVersion_ = ~uint64_t{0};
 };
 
 class Slider : public Component, public PointerHandler {

@@ -8,6 +8,7 @@
 #include "UiFixture.h"
 #include "platform/ui/OpacityGroup.h"
 #include "platform/ui/Physics2D.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Widgets.h"
 
 using namespace Dravik;
@@ -180,4 +181,188 @@ TEST(KeptState, RectanglesFollowChangesAfterTheyWereLaidOut) {
         EXPECT_EQ(item.GetTransform().Position().XY(), c.itemScreen) << c.what;
         EXPECT_TRUE(item.ContainsScreenPoint(c.itemScreen)) << c.what;
     }
+}
+
+namespace {
+
+// A panel inside a frame inside the canvas, and a badge at the panel's upper-right
+// corner. The frame is 600 x 800 with its centre at (540, 960), 960 units below the
+// canvas's top-left corner (its anchor); the panel stretches over
+// it less 50 units a side (500 x 700); the badge (40 x 40) sits (-10, -20) from the
+// panel's corner, so its centre is at (780, 1290) and its lower-left corner at (760, 1270).
+struct Nest {
+    UiWorld f;
+    RectTransform& frame = f.Element("Frame", {540, 960}, {600, 800});
+    RectTransform& panel = f.Element("Panel", {0, 0}, {-100, -100}, &frame.Object());
+    RectTransform& badge = f.Element("Badge", {-10, -20}, {40, 40}, &panel.Object());
+    RectTransform& side = f.Element("Side", {200, 300}, {100, 100}); // corner at (250, 350)
+    Nest() {
+        frame.anchorMin = frame.anchorMax = {0, 1};
+        frame.anchoredPosition = {540, -960};
+        panel.anchorMin = {0, 0};
+        panel.anchorMax = {1, 1};
+        badge.anchorMin = badge.anchorMax = {1, 1};
+        side.anchorMin = side.anchorMax = {0, 0};
+    }
+    // The badge's centre and lower-left corner on screen, as read now.
+    void Expect(Vec2 centre, Vec2 lowerLeft, const std::string& what) {
+        Vec2 corners[4];
+        badge.ScreenCorners(corners);
+        EXPECT_EQ(badge.Position(), centre) << what;
+        EXPECT_EQ(corners[0], lowerLeft) << what;
+    }
+};
+
+} // namespace
+
+// Every input of a kept rectangle, changed after the layout was worked out: the change
+// shows at once when read, and after the frame's pass in the Transform too.
+TEST(KeptState, NestedRectanglesFollowEveryInputOfTheirLayout) {
+    struct Case {
+        const char* what;
+        std::function<void(Nest&)> change;
+        Vec2 centre, lowerLeft;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Nest&) {}, {780, 1290}, {760, 1270}},
+        {"the frame (two levels up) grown by 200 x 200",
+         [](Nest& n) { n.frame.sizeDelta = {800, 1000}; }, {880, 1390}, {860, 1370}},
+        {"the panel's anchored position written", [](Nest& n) { n.panel.anchoredPosition = {30, -40}; }, {810, 1250}, {790, 1230}},
+        {"the panel's pivot moved to its lower-left corner",
+         [](Nest& n) { n.panel.pivot = {0, 0}; }, {730, 1240}, {710, 1220}},
+        {"the badge's pivot moved to its lower-left corner", [](Nest& n) { n.badge.pivot = {0, 0}; }, {780, 1290}, {780, 1290}},
+        {"the badge made larger", [](Nest& n) { n.badge.sizeDelta = {60, 40}; }, {780, 1290}, {750, 1270}},
+        {"the panel's anchors narrowed to the frame's right half",
+         [](Nest& n) { n.panel.anchorMin.x = 0.5f; }, {780, 1290}, {760, 1270}}, // the right edge stays
+        {"the panel's anchors narrowed to the frame's lower half",
+         [](Nest& n) { n.panel.anchorMax.y = 0.5f; }, {780, 890}, {760, 870}},
+        {"the screen halved", [](Nest&) { Input::SetScreenSize(540, 960); }, {390, 645}, {380, 635}},
+        {"the canvas's reference width halved (two pixels a unit)",
+         [](Nest& n) { n.f.canvas->referenceResolution = {540, 960}; }, {1560, 660}, {1520, 620}},
+        {"the screen made square: the top comes down", [](Nest&) { Input::SetScreenSize(1080, 1080); }, {780, 450}, {760, 430}},
+        {"the badge moved to the side panel",
+         [](Nest& n) { n.badge.GetTransform().SetParent(&n.side.GetTransform(), false); }, {240, 330}, {220, 310}},
+        {"the panel moved to the canvas (its anchors now span the canvas)",
+         [](Nest& n) { n.panel.GetTransform().SetParent(&n.f.canvasObject->GetTransform(), false); }, {1020, 1850}, {1000, 1830}},
+    };
+    for (const Case& c : cases) {
+        Nest n;
+        n.f.Frame(false, {});
+        n.f.Frame(false, {});
+        n.Expect({780, 1290}, {760, 1270}, std::string(c.what) + ", before");
+        c.change(n);
+        n.Expect(c.centre, c.lowerLeft, std::string(c.what) + ", read at once");
+        n.f.Frame(false, {});
+        n.Expect(c.centre, c.lowerLeft, std::string(c.what) + ", after a frame");
+        EXPECT_EQ(n.badge.GetTransform().Position().XY(), c.centre) << c.what;
+    }
+}
+
+// A tween moves the panel a little each frame, writing either its anchored position or
+// its Transform: the badge below follows on every frame, never a frame late.
+TEST(KeptState, AChildFollowsItsParentOnEveryFrameOfATween) {
+    Nest n;
+    n.f.Frame(false, {});
+    for (int k = 1; k <= 12; ++k) {
+        Vec2 offset{7.0f * k, -3.0f * k};
+        if (k % 2) n.panel.SetAnchoredPosition(offset);
+        else n.panel.GetTransform().SetLocalPosition({offset.x, offset.y, 0});
+        n.f.Frame(false, {});
+        Vec2 centre = Vec2{780, 1290} + offset;
+        EXPECT_EQ(n.badge.GetTransform().Position().XY(), centre) << "frame " << k;
+        EXPECT_EQ(n.badge.Position(), centre) << "frame " << k;
+        EXPECT_EQ(n.panel.AnchoredPosition(), offset) << "frame " << k;
+    }
+}
+
+// The opacity groups a button or an element keeps answer what a walk up the parents
+// answers now, and a button's look follows them.
+TEST(KeptState, KeptOpacityGroupsAnswerLikeAFreshWalk) {
+    struct Case {
+        const char* what;
+        std::function<void(UiWorld&, SceneObject& panel, SceneObject& button)> change;
+        bool disabledLook;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](UiWorld&, SceneObject&, SceneObject&) {}, false},
+        {"the panel's group made non-interactable",
+         [](UiWorld&, SceneObject& p, SceneObject&) { p.GetComponent<OpacityGroup>()->interactable = false; }, true},
+        {"the panel's group faded and switched off",
+         [](UiWorld&, SceneObject& p, SceneObject&) {
+             auto* g = p.GetComponent<OpacityGroup>();
+             g->interactable = false;
+             g->alpha = 0.25f;
+             g->SetEnabled(false);
+         },
+         false},
+        {"a non-interactable group added on the canvas",
+         [](UiWorld& f, SceneObject&, SceneObject&) {
+             auto& g = f.canvasObject->AddComponent<OpacityGroup>();
+             g.interactable = false;
+             g.alpha = 0.5f;
+         },
+         true},
+        {"a non-interactable group added on the button itself",
+         [](UiWorld&, SceneObject&, SceneObject& b) {
+             auto& g = b.AddComponent<OpacityGroup>();
+             g.interactable = false;
+             g.blocksPointer = false;
+         },
+         true},
+        {"the panel's non-interactable group destroyed",
+         [](UiWorld& f, SceneObject& p, SceneObject&) {
+             p.GetComponent<OpacityGroup>()->interactable = false;
+             f.Frame(false, {});
+             f.scene.DestroyImmediate(*p.GetComponent<OpacityGroup>());
+         },
+         false},
+        {"the button moved out of the non-interactable panel",
+         [](UiWorld& f, SceneObject& p, SceneObject& b) {
+             p.GetComponent<OpacityGroup>()->interactable = false;
+             f.Frame(false, {});
+             b.GetTransform().SetParent(&f.canvasObject->GetTransform(), false);
+         },
+         false},
+        {"the button moved into a non-interactable holder",
+         [](UiWorld& f, SceneObject&, SceneObject& b) {
+             SceneObject& holder = f.scene.CreateObject("Holder", &f.canvasObject->GetTransform());
+             holder.AddComponent<OpacityGroup>().interactable = false;
+             b.GetTransform().SetParent(&holder.GetTransform(), false);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        UiWorld f;
+        SceneObject& panel = f.Element("Panel", {540, 960}, {600, 600}).Object();
+        auto& group = panel.AddComponent<OpacityGroup>();
+        group.alpha = 0.8f;
+        Image& image = f.Box("Button", {0, 0}, {200, 100}, Color::White(), &panel);
+        SceneObject& button = image.Object();
+        Button& b = button.AddComponent<Button>();
+        f.Frame(false, {});
+        f.Frame(false, {});
+        c.change(f, panel, button);
+        f.Frame(false, {});
+        EXPECT_EQ(image.Groups().Alpha(button), OpacityGroup::AlphaOf(button)) << c.what;
+        EXPECT_EQ(image.Groups().BlocksPointer(button), OpacityGroup::BlocksPointerOf(button)) << c.what;
+        EXPECT_EQ(b.IsInteractable(), OpacityGroup::InteractableOf(button)) << c.what;
+        EXPECT_EQ(b.IsInteractable(), !c.disabledLook) << c.what;
+        EXPECT_TRUE(image.Tint() == (c.disabledLook ? b.disabledTint : Color::White())) << c.what;
+    }
+}
+
+// A button's look goes to the first graphic on its object, looked up again when the
+// components change: its image destroyed and a text added, the text takes the tint.
+TEST(KeptState, AButtonsLookMovesToTheGraphicThatReplacesItsImage) {
+    UiWorld f;
+    Image& image = f.Box("Button", {540, 960}, {200, 100});
+    SceneObject& o = image.Object();
+    Button& b = o.AddComponent<Button>();
+    b.interactable = false;
+    f.Frame(false, {});
+    EXPECT_TRUE(image.Tint() == b.disabledTint);
+    f.scene.DestroyImmediate(image);
+    auto& text = o.AddComponent<Text>();
+    f.Frame(false, {});
+    EXPECT_TRUE(text.Tint() == b.disabledTint);
 }
