@@ -90,5 +90,7 @@ TEST(Soak, LevelAfterLevelWithoutAReportOrGrowth) {
                 levels, won, failed, givenUp, frames, baseline / 1e6, warmup, peak / 1e6);
     EXPECT_GT(won + failed, levels / 2) << "most levels should end by a win or a failure";
     // Flat: no more than 2 MB above the level reached once every level has been played.
-    if (levels > warmup) EXPECT_LT(peak, baseline + 2'000'000) << "the live heap grows level after level";
+    if (levels > warmup) {
+        EXPECT_LT(peak, baseline + 2'000'000) << "the live heap grows level after level";
+    }
 }

@@ -49,7 +49,9 @@ TEST(Fonts, WrappingBreaksAtSpacesThenInsideLongWords) {
         std::vector<std::string> got;
         for (const TextLine& l : layout.lines) {
             got.push_back(Slice(text, l));
-            if (c.maxWidth > 0) EXPECT_LE(l.width, c.maxWidth) << got.back();
+            if (c.maxWidth > 0) {
+                EXPECT_LE(l.width, c.maxWidth) << got.back();
+            }
         }
         EXPECT_EQ(got, c.lines) << c.maxWidth;
         EXPECT_FLOAT_EQ(layout.height, layout.lines.size() * font->LineHeight(50));
