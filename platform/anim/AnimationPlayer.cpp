@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 
@@ -239,6 +240,7 @@ bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void AnimationPlayer::ForgetPose() {
     poseWritten_ = false;
+    bonesCheckedAt_ = ~uint64_t{0}; // the bones may be others now
     for (Bone& b : bones_) b.rotationLive = b.positionLive = false;
 }
 
@@ -258,8 +260,19 @@ void AnimationPlayer::WritePosition(Bone& bone, Transform& t, Vec3 p) {
     bone.positionLive = true;
 }
 
+void AnimationPlayer::RefreshBoneTransforms() {
+    const uint64_t version = GetScene().StructureVersion();
+    if (bonesCheckedAt_ == version) return;
+    bonesCheckedAt_ = version;
+    for (Bone& b : bones_) {
+        SceneObject* obj = b.object.Get();
+        b.transform = obj ? &obj->GetTransform() : nullptr;
+    }
+}
+
 void AnimationPlayer::WritePose() {
     if (states_.empty()) return;
+    RefreshBoneTransforms();
     nextPose_.clear();
     for (const State& s : states_)
         nextPose_.push_back(PoseKey{s.clip, known_[static_cast<size_t>(s.clip)].clip->LocalTime(s.time), s.weight});
@@ -267,9 +280,8 @@ void AnimationPlayer::WritePose() {
         // The same pose as last time (a finished one-shot held, a player at speed 0):
         // only a bone something else moved meanwhile needs its value back.
         for (Bone& b : bones_) {
-            SceneObject* obj = b.object.Get();
-            if (!obj) continue;
-            Transform& t = obj->GetTransform();
+            if (!b.transform) continue;
+            Transform& t = *b.transform;
             if (b.rotationLive) WriteRotation(b, t, b.rotationWritten);
             if (b.positionLive) WritePosition(b, t, b.positionWritten);
         }
@@ -279,8 +291,7 @@ void AnimationPlayer::WritePose() {
     poseWritten_ = true;
     for (size_t b = 0; b < bones_.size(); ++b) {
         Bone& bone = bones_[b];
-        SceneObject* obj = bone.object.Get();
-        if (!obj) continue;
+        if (!bone.transform) continue;
         Quat rot;
         Vec3 pos;
         float rotWeight = 0, posWeight = 0;
@@ -304,7 +315,7 @@ void AnimationPlayer::WritePose() {
                 pos = posWeight == s.weight ? p : Vec3::LerpUnclamped(pos, p, s.weight / posWeight);
             }
         }
-        Transform& t = obj->GetTransform();
+        Transform& t = *bone.transform;
         // Where the clips together weigh less than 1, the rest pose fills in.
         if (rotWeight > 0) WriteRotation(bone, t, rotWeight >= 1 ? rot : Quat::Slerp(bone.restRotation, rot, rotWeight));
         else bone.rotationLive = false;

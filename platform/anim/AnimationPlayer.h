@@ -93,6 +93,10 @@ private:
         Quat rotationWritten, rotationHeld;
         Vec3 positionWritten, positionHeld;
         bool rotationLive = false, positionLive = false; // written by the last pose
+        // `object`'s transform as of the scene structure version `checkedAt_`: no object
+        // is destroyed without moving that version, so until it moves the reference need
+        // not be asked again.
+        Transform* transform = nullptr;
     };
     // What one pose was made of: equal keys give an equal pose.
     struct PoseKey {
@@ -129,6 +133,8 @@ private:
     bool startedDefault_ = false;
     std::vector<Known> known_;
     std::vector<Bone> bones_;
+    uint64_t bonesCheckedAt_ = ~uint64_t{0}; // structure version the bones' transforms were read at
+    void RefreshBoneTransforms();
     std::vector<State> states_;
     std::vector<PoseKey> pose_;     // what the pose last written was made of
     std::vector<PoseKey> nextPose_; // scratch, kept for its capacity
