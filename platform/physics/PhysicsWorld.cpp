@@ -695,6 +695,22 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
     RigidBody* selfBody = sideA ? r.bodyA : r.bodyB;
     RigidBody* otherBody = sideA ? r.bodyB : r.bodyA;
 
+    // Components whose hook is known to be the empty default are left out: calling it
+    // again would do nothing, so the others are told exactly as before.
+    Component::Hook hook = r.trigger                  ? (kind == PairEvent::Begin ? Component::kHookTriggerEnter
+                                                                                  : Component::kHookTriggerExit)
+                           : kind == PairEvent::Begin ? Component::kHookContactBegin
+                           : kind == PairEvent::Stay  ? Component::kHookContactStay
+                                                      : Component::kHookContactEnd;
+    deliverTo.clear();
+    auto gather = [&](SceneObject& o) {
+        for (auto& comp : o.Components())
+            if (!comp->HookUnused(hook) && comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp.get());
+    };
+    gather(self->Object());
+    if (selfBody && &selfBody->Object() != &self->Object()) gather(selfBody->Object());
+    if (deliverTo.empty()) return;
+
     Contact contact;
     TriggerContact trigger;
     if (r.trigger) {
@@ -717,27 +733,16 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
         }
     }
 
-    deliverTo.clear();
-    auto gather = [&](SceneObject& o) {
-        for (auto& comp : o.Components())
-            if (comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp.get());
-    };
-    gather(self->Object());
-    if (selfBody && &selfBody->Object() != &self->Object()) gather(selfBody->Object());
-
     for (size_t k = 0; k < deliverTo.size(); ++k) {
         Component* comp = deliverTo[k].Get();
         if (!comp || !comp->IsActiveAndEnabled()) continue;
         if (!r.a || !r.b) return; // an earlier callback took one of the colliders away
-        if (r.trigger) {
-            if (kind == PairEvent::Begin) scene.Invoke(*comp, [&] { comp->OnTriggerEnter(trigger); });
-            else scene.Invoke(*comp, [&] { comp->OnTriggerExit(trigger); });
-        } else if (kind == PairEvent::Begin) {
-            scene.Invoke(*comp, [&] { comp->OnContactBegin(contact); });
-        } else if (kind == PairEvent::Stay) {
-            scene.Invoke(*comp, [&] { comp->OnContactStay(contact); });
-        } else {
-            scene.Invoke(*comp, [&] { comp->OnContactEnd(contact); });
+        switch (hook) {
+        case Component::kHookTriggerEnter: scene.Invoke(*comp, [&] { comp->OnTriggerEnter(trigger); }); break;
+        case Component::kHookTriggerExit: scene.Invoke(*comp, [&] { comp->OnTriggerExit(trigger); }); break;
+        case Component::kHookContactBegin: scene.Invoke(*comp, [&] { comp->OnContactBegin(contact); }); break;
+        case Component::kHookContactStay: scene.Invoke(*comp, [&] { comp->OnContactStay(contact); }); break;
+        default: scene.Invoke(*comp, [&] { comp->OnContactEnd(contact); }); break;
         }
     }
 }
