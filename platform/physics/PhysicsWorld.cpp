@@ -50,31 +50,6 @@ SceneObject* FindDescendant(SceneObject& root, std::string_view name) {
 
 } // namespace
 
-// ====================================================================== PlacementWatch
-
-bool PlacementWatch::Unchanged(const Transform& t) const {
-    if (depth_ == 0) return false;
-    const Transform* at = &t;
-    for (int i = 0; i < depth_; ++i, at = at->Parent()) {
-        const Level& l = levels_[static_cast<size_t>(i)];
-        if (at != l.t || !SameBits(at->LocalPosition(), l.position) || !SameBits(at->LocalRotation(), l.rotation) ||
-            !SameBits(at->LocalScale(), l.scale))
-            return false;
-    }
-    return at == nullptr;
-}
-
-void PlacementWatch::Take(const Transform& t) {
-    depth_ = 0;
-    for (const Transform* at = &t; at; at = at->Parent()) {
-        if (depth_ == kDepth) {
-            depth_ = 0;
-            return;
-        }
-        levels_[static_cast<size_t>(depth_++)] = {at, at->LocalPosition(), at->LocalRotation(), at->LocalScale()};
-    }
-}
-
 // ====================================================================== WorldImpl
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o), scene(o.GetScene()) {
