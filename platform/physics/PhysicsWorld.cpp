@@ -439,6 +439,12 @@ void WorldImpl::ApplyGravityFlag(RigidBody& b) {
 }
 
 void WorldImpl::CheckChains() {
+    // A chain of parents changes only with the scene's structure (a re-parenting, an
+    // object made or destroyed), and after each check every collider that is not dirty
+    // holds its current chain: while the structure stays as it was, none can differ.
+    uint64_t version = scene.StructureVersion();
+    if (version == chainsCheckedAt) return;
+    chainsCheckedAt = version;
     for (Collider* c : colliders) {
         if (c->dirty_) continue;
         const Transform* stop = c->attached_ ? &c->attached_->GetTransform() : nullptr;

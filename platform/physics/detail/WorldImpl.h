@@ -202,6 +202,7 @@ struct WorldImpl {
     std::vector<RigidBody*> dirtyBodies;
     std::vector<std::unique_ptr<RagdollState>> ragdolls;
     bool anyDirty = false;
+    uint64_t chainsCheckedAt = ~uint64_t{0}; // the scene's structure version at the last CheckChains
     std::vector<Collider*> below; // reused by Rebuild
 
     std::vector<PairRecord> current, previous;
