@@ -50,31 +50,6 @@ SceneObject* FindDescendant(SceneObject& root, std::string_view name) {
 
 } // namespace
 
-// ====================================================================== PlacementWatch
-
-bool PlacementWatch::Unchanged(const Transform& t) const {
-    if (depth_ == 0) return false;
-    const Transform* at = &t;
-    for (int i = 0; i < depth_; ++i, at = at->Parent()) {
-        const Level& l = levels_[static_cast<size_t>(i)];
-        if (at != l.t || !SameBits(at->LocalPosition(), l.position) || !SameBits(at->LocalRotation(), l.rotation) ||
-            !SameBits(at->LocalScale(), l.scale))
-            return false;
-    }
-    return at == nullptr;
-}
-
-void PlacementWatch::Take(const Transform& t) {
-    depth_ = 0;
-    for (const Transform* at = &t; at; at = at->Parent()) {
-        if (depth_ == kDepth) {
-            depth_ = 0;
-            return;
-        }
-        levels_[static_cast<size_t>(depth_++)] = {at, at->LocalPosition(), at->LocalRotation(), at->LocalScale()};
-    }
-}
-
 // ====================================================================== WorldImpl
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o), scene(o.GetScene()) {
@@ -464,6 +439,12 @@ void WorldImpl::ApplyGravityFlag(RigidBody& b) {
 }
 
 void WorldImpl::CheckChains() {
+    // A chain of parents changes only with the scene's structure (a re-parenting, an
+    // object made or destroyed), and after each check every collider that is not dirty
+    // holds its current chain: while the structure stays as it was, none can differ.
+    uint64_t version = scene.StructureVersion();
+    if (version == chainsCheckedAt) return;
+    chainsCheckedAt = version;
     for (Collider* c : colliders) {
         if (c->dirty_) continue;
         const Transform* stop = c->attached_ ? &c->attached_->GetTransform() : nullptr;
@@ -695,6 +676,22 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
     RigidBody* selfBody = sideA ? r.bodyA : r.bodyB;
     RigidBody* otherBody = sideA ? r.bodyB : r.bodyA;
 
+    // Components whose hook is known to be the empty default are left out: calling it
+    // again would do nothing, so the others are told exactly as before.
+    Component::Hook hook = r.trigger                  ? (kind == PairEvent::Begin ? Component::kHookTriggerEnter
+                                                                                  : Component::kHookTriggerExit)
+                           : kind == PairEvent::Begin ? Component::kHookContactBegin
+                           : kind == PairEvent::Stay  ? Component::kHookContactStay
+                                                      : Component::kHookContactEnd;
+    deliverTo.clear();
+    auto gather = [&](SceneObject& o) {
+        for (auto& comp : o.Components())
+            if (!comp->HookUnused(hook) && comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp.get());
+    };
+    gather(self->Object());
+    if (selfBody && &selfBody->Object() != &self->Object()) gather(selfBody->Object());
+    if (deliverTo.empty()) return;
+
     Contact contact;
     TriggerContact trigger;
     if (r.trigger) {
@@ -717,27 +714,16 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
         }
     }
 
-    deliverTo.clear();
-    auto gather = [&](SceneObject& o) {
-        for (auto& comp : o.Components())
-            if (comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp.get());
-    };
-    gather(self->Object());
-    if (selfBody && &selfBody->Object() != &self->Object()) gather(selfBody->Object());
-
     for (size_t k = 0; k < deliverTo.size(); ++k) {
         Component* comp = deliverTo[k].Get();
         if (!comp || !comp->IsActiveAndEnabled()) continue;
         if (!r.a || !r.b) return; // an earlier callback took one of the colliders away
-        if (r.trigger) {
-            if (kind == PairEvent::Begin) scene.Invoke(*comp, [&] { comp->OnTriggerEnter(trigger); });
-            else scene.Invoke(*comp, [&] { comp->OnTriggerExit(trigger); });
-        } else if (kind == PairEvent::Begin) {
-            scene.Invoke(*comp, [&] { comp->OnContactBegin(contact); });
-        } else if (kind == PairEvent::Stay) {
-            scene.Invoke(*comp, [&] { comp->OnContactStay(contact); });
-        } else {
-            scene.Invoke(*comp, [&] { comp->OnContactEnd(contact); });
+        switch (hook) {
+        case Component::kHookTriggerEnter: scene.Invoke(*comp, [&] { comp->OnTriggerEnter(trigger); }); break;
+        case Component::kHookTriggerExit: scene.Invoke(*comp, [&] { comp->OnTriggerExit(trigger); }); break;
+        case Component::kHookContactBegin: scene.Invoke(*comp, [&] { comp->OnContactBegin(contact); }); break;
+        case Component::kHookContactStay: scene.Invoke(*comp, [&] { comp->OnContactStay(contact); }); break;
+        default: scene.Invoke(*comp, [&] { comp->OnContactEnd(contact); }); break;
         }
     }
 }

@@ -55,20 +55,35 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}        // once, if it was constructed
 
-    // Physics callbacks, delivered after each step (the data is transient).
-    virtual void OnContactBegin(const Contact&) {}
-    virtual void OnContactStay(const Contact&) {}
-    virtual void OnContactEnd(const Contact&) {}
-    virtual void OnTriggerEnter(const TriggerContact&) {}
-    virtual void OnTriggerExit(const TriggerContact&) {}
+    // Physics callbacks, delivered after each step (the data is transient). Like the
+    // step and frame hooks, one left alone marks itself unused on its first call, and
+    // the physics layer stops calling it.
+    virtual void OnContactBegin(const Contact&) { unused_ |= kHookContactBegin; }
+    virtual void OnContactStay(const Contact&) { unused_ |= kHookContactStay; }
+    virtual void OnContactEnd(const Contact&) { unused_ |= kHookContactEnd; }
+    virtual void OnTriggerEnter(const TriggerContact&) { unused_ |= kHookTriggerEnter; }
+    virtual void OnTriggerExit(const TriggerContact&) { unused_ |= kHookTriggerExit; }
 
     // A message sent by name to this component's object; answer true if handled.
     virtual bool OnMessage(std::string_view) { return false; }
 
+    // Hooks that can be found to be the empty defaults.
+    enum Hook : uint8_t {
+        kHookPhysics = 1,
+        kHookFrame = 2,
+        kHookLate = 4,
+        kHookContactBegin = 8,
+        kHookContactStay = 16,
+        kHookContactEnd = 32,
+        kHookTriggerEnter = 64,
+        kHookTriggerExit = 128,
+    };
+    // True once `hook` ran its empty default: calling it again would do nothing.
+    bool HookUnused(Hook hook) const { return (unused_ & hook) != 0; }
+
 private:
     friend class Scene;
     friend class SceneObject;
-    enum : uint8_t { kHookPhysics = 1, kHookFrame = 2, kHookLate = 4 };
 
     SceneObject* object_ = nullptr;
     bool enabled_ = true;

@@ -17,6 +17,7 @@ void Transform::Refresh() const {
         world_.rotation = up.rotation * localRotation_;
         world_.scale = Vec3::Scale(up.scale, localScale_);
     }
+    ++version_;
     stale_ = false;
 }
 

@@ -7,8 +7,14 @@
 // (stopping at a subtree already stale, since a stale transform's children are stale
 // too). The cached values are computed exactly as a fresh walk up the parents would,
 // so reads give the same bits either way.
+//
+// WorldVersion() numbers the kept placement: it is counted up each time a stale
+// transform is recomputed. Every change that may move a transform leaves it stale (a
+// walk that stops at a stale subtree only stops where the transforms below are stale
+// already), so two reads giving the same version saw the same world placement.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -62,6 +68,14 @@ public:
     Vec3 Position() const { return World().position; }    // world
     Quat Rotation() const { return World().rotation; }    // world
     Vec3 LossyScale() const { return World().scale; }     // world scale, exact for uniform or axis-aligned scales
+    // Changes whenever the world placement may have changed since it was last read: this
+    // transform's or an ancestor's local placement was set, or it or an ancestor moved to
+    // another parent. A sibling's or a child's change leaves it alone. Only comparable
+    // between reads of the same transform.
+    uint64_t WorldVersion() const {
+        World();
+        return version_;
+    }
     void SetPosition(Vec3 world);
     void SetRotation(Quat world);
     Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
@@ -109,6 +123,7 @@ private:
     Quat localRotation_;
     Vec3 localScale_ = Vec3::One();
     mutable WorldPlacement world_;
+    mutable uint64_t version_ = 0; // counted up by every Refresh
     mutable bool stale_ = true;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "PhysicsTestSupport.h"
@@ -345,4 +346,128 @@ TEST_F(PhysicsFixture, CollidersJoinTheNearestBodyAboveAndFollowReparenting) {
     carrier.GetComponent<RigidBody>()->SetEnabled(false);
     scene.RunPhysicsStep();
     EXPECT_EQ(partCollider->AttachedRigidBody(), nullptr);
+}
+
+namespace {
+
+// Hook listeners writing "object/tag hook other points" into a shared log.
+std::vector<std::string>* g_hookLog = nullptr;
+
+void LogHook(const Component& c, const char* tag, const char* hook, const SceneObject& other, int points) {
+    g_hookLog->push_back(c.Object().Name() + "/" + tag + " " + hook + " " + other.Name() + " " + std::to_string(points));
+}
+
+struct HearsAll : Component {
+    DRAVIK_COMPONENT(HearsAll)
+public:
+    std::string tag;
+    void OnContactBegin(const Contact& c) override { LogHook(*this, tag.c_str(), "begin", *c.other, c.pointCount); }
+    void OnContactStay(const Contact& c) override { LogHook(*this, tag.c_str(), "stay", *c.other, c.pointCount); }
+    void OnContactEnd(const Contact& c) override { LogHook(*this, tag.c_str(), "end", *c.other, c.pointCount); }
+    void OnTriggerEnter(const TriggerContact& c) override { LogHook(*this, tag.c_str(), "enter", *c.other, 0); }
+    void OnTriggerExit(const TriggerContact& c) override { LogHook(*this, tag.c_str(), "exit", *c.other, 0); }
+};
+
+struct HearsNone : Component {
+    DRAVIK_COMPONENT(HearsNone)
+};
+
+struct HearsStay : Component {
+    DRAVIK_COMPONENT(HearsStay)
+public:
+    void OnContactStay(const Contact& c) override { LogHook(*this, "one", "stay", *c.other, c.pointCount); }
+};
+
+struct HearsBegin : Component {
+    DRAVIK_COMPONENT(HearsBegin)
+public:
+    void OnContactBegin(const Contact& c) override { LogHook(*this, "one", "begin", *c.other, c.pointCount); }
+};
+
+struct HearsExit : Component {
+    DRAVIK_COMPONENT(HearsExit)
+public:
+    void OnTriggerExit(const TriggerContact& c) override { LogHook(*this, "one", "exit", *c.other, 0); }
+};
+
+} // namespace
+
+TEST_F(PhysicsFixture, ComponentsLeavingAHookAloneChangeNothingForThoseThatHandleIt) {
+    // A crate (its collider on a child) lands on a floor, rests, then rises through a
+    // trigger zone. Every object holds a listener for one hook, one for none and one
+    // for all, in different orders. The same run with every listener hearing all
+    // hooks, cut down to the hooks each really handles, must be the very same log:
+    // the listeners that skip a hook change neither what the others hear nor when.
+    enum class Role { All, None, One };
+    auto run = [&](bool everyoneHearsAll, std::vector<Component*>& none, std::vector<Component*>& one) {
+        scene.Clear();
+        none.clear();
+        one.clear();
+        auto add = [&](SceneObject& o, Role role, auto oneKind) {
+            using One = decltype(oneKind);
+            if (everyoneHearsAll || role == Role::All) {
+                o.AddComponent<HearsAll>().tag = role == Role::All ? "all" : role == Role::None ? "none" : "one";
+            } else if (role == Role::None) {
+                none.push_back(&o.AddComponent<HearsNone>());
+            } else {
+                one.push_back(&o.AddComponent<One>());
+            }
+        };
+        SceneObject& floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+        add(floor, Role::None, HearsBegin{});
+        add(floor, Role::One, HearsBegin{});
+        add(floor, Role::All, HearsBegin{});
+        SceneObject& crate = scene.CreateObject("Crate");
+        crate.GetTransform().SetPosition({0, 0.6f, 0});
+        auto& body = crate.AddComponent<RigidBody>();
+        add(crate, Role::All, HearsStay{});
+        add(crate, Role::None, HearsStay{});
+        add(crate, Role::One, HearsStay{});
+        SceneObject& hull = Box("Hull", {0, 0.6f, 0}, {1, 1, 1}, 0, &crate.GetTransform());
+        add(hull, Role::One, HearsBegin{});
+        add(hull, Role::All, HearsBegin{});
+        add(hull, Role::None, HearsBegin{});
+        SceneObject& zone = Box("Zone", {0, 4, 0}, {3, 1, 3});
+        zone.GetComponent<BoxCollider>()->SetTrigger(true);
+        add(zone, Role::One, HearsExit{});
+        add(zone, Role::None, HearsExit{});
+        add(zone, Role::All, HearsExit{});
+
+        std::vector<std::string> log;
+        g_hookLog = &log;
+        Steps(20);
+        body.SetUseGravity(false);
+        body.SetVelocity({0, 5, 0});
+        Steps(60);
+        g_hookLog = nullptr;
+        return log;
+    };
+    std::vector<Component*> none, one;
+    std::vector<std::string> full = run(true, none, one);
+    std::vector<std::string> expected;
+    for (const std::string& line : full) {
+        bool oneHandles = line.rfind("Floor/one begin", 0) == 0 || line.rfind("Hull/one begin", 0) == 0 ||
+                          line.rfind("Crate/one stay", 0) == 0 || line.rfind("Zone/one exit", 0) == 0;
+        if (line.find("/all ") != std::string::npos || oneHandles) expected.push_back(line);
+    }
+    std::vector<std::string> partial = run(false, none, one);
+    EXPECT_EQ(partial, expected);
+
+    // The run had every kind of call, on both sides of each pair.
+    auto has = [&](const char* prefix) {
+        return std::any_of(partial.begin(), partial.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    for (const char* prefix : {"Floor/all begin Hull", "Hull/all begin Floor", "Crate/all begin Floor", "Crate/one stay Floor",
+                               "Floor/all stay", "Floor/all end Hull", "Crate/all end", "Hull/one begin", "Floor/one begin",
+                               "Zone/all enter Hull", "Zone/one exit Hull", "Hull/all enter Zone", "Crate/all exit Zone"})
+        EXPECT_TRUE(has(prefix)) << prefix;
+    // The hooks left alone were found out; the handled ones never were.
+    ASSERT_EQ(none.size(), 4u);
+    for (Component::Hook hook : {Component::kHookContactBegin, Component::kHookContactStay, Component::kHookContactEnd,
+                                 Component::kHookTriggerEnter, Component::kHookTriggerExit})
+        EXPECT_TRUE(none[1]->HookUnused(hook)) << "crate's silent listener, hook " << int(hook);
+    EXPECT_FALSE(one[1]->HookUnused(Component::kHookContactStay));
+    EXPECT_TRUE(one[1]->HookUnused(Component::kHookContactBegin));
+    EXPECT_FALSE(one[3]->HookUnused(Component::kHookTriggerExit));
+    EXPECT_TRUE(one[3]->HookUnused(Component::kHookTriggerEnter));
 }

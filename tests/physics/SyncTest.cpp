@@ -131,3 +131,39 @@ TEST_F(PhysicsFixture, APhysicsMoveBackToTheLastWrittenPoseStillOverridesAPlacem
         EXPECT_TRUE(held.GetTransform().Rotation() == restRotation);
     }
 }
+
+TEST_F(PhysicsFixture, AColliderFollowsABodyGainedOrLostAnywhereUpItsChain) {
+    // A box two levels down under Holder/Link has stood unattached for steps in which
+    // nothing in the scene changed; then one link of its chain is moved under a body or
+    // out from under it, and the collider must join or leave that body at the next step.
+    SceneObject& carrier = scene.CreateObject("Carrier");
+    auto& body = carrier.AddComponent<RigidBody>();
+    body.SetUseGravity(false);
+    SceneObject& holder = scene.CreateObject("Holder");
+    SceneObject& link = scene.CreateObject("Link", &holder.GetTransform());
+    SceneObject& box = Box("Box", {0, 0, 3}, {1, 1, 1}, 0, &link.GetTransform());
+    auto* collider = box.GetComponent<BoxCollider>();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        RigidBody* joins;
+    };
+    const std::vector<Change> changes = {
+        {"grandparent put under the body", [&] { holder.GetTransform().SetParent(&carrier.GetTransform()); }, &body},
+        {"parent taken out to the roots", [&] { link.GetTransform().SetParent(nullptr); }, nullptr},
+        {"parent put back under the carried grandparent", [&] { link.GetTransform().SetParent(&holder.GetTransform()); }, &body},
+        {"grandparent taken out again", [&] { holder.GetTransform().SetParent(nullptr); }, nullptr},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Steps(5);
+        change.apply();
+        Steps(1);
+        EXPECT_EQ(collider->AttachedRigidBody(), change.joins);
+    }
+    // Carried, it now moves with the body.
+    holder.GetTransform().SetParent(&carrier.GetTransform());
+    body.SetVelocity({1, 0, 0});
+    Steps(50);
+    EXPECT_TRUE(Near(box.GetTransform().Position(), {1, 0, 3}, 1e-3f)) << box.GetTransform().Position();
+}

@@ -145,3 +145,59 @@ TEST(Transforms, KeptActivityFollowsSwitchesAndMovesAbove) {
     top.SetActive(true);
     EXPECT_TRUE(leaf.ActiveInHierarchy());
 }
+
+// The world version of a transform moves with every change that can move it, and with
+// nothing else; a change that reaches it through an already stale transform counts too.
+TEST(Transforms, WorldVersionChangesExactlyWhenThePlacementMayHave) {
+    Scene scene;
+    Transform& top = scene.CreateObject("top").GetTransform();
+    Transform& mid = scene.CreateObject("mid", &top).GetTransform();
+    Transform& leaf = scene.CreateObject("leaf", &mid).GetTransform();
+    Transform& sibling = scene.CreateObject("sibling", &mid).GetTransform();
+    Transform& kid = scene.CreateObject("kid", &leaf).GetTransform();
+    Transform& other = scene.CreateObject("other").GetTransform();
+    other.SetLocalPosition({-4, 2, 1});
+    leaf.SetLocalPosition({1, 2, 3});
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool leafMoves; // the leaf's version must change (else it must not)
+        bool kidMoves;  // the same for the leaf's child
+    };
+    const std::vector<Change> changes = {
+        {"grandparent moved", [&] { top.SetLocalPosition({5, 0, -2}); }, true, true},
+        {"grandparent turned in world space", [&] { top.SetRotation(Quat::Euler(0, -30, 0)); }, true, true},
+        {"grandparent scaled", [&] { top.SetLocalScale({2, 3, 2}); }, true, true},
+        {"parent moved under another object", [&] { mid.SetParent(&other); }, true, true},
+        {"parent moved back without keeping its place", [&] { mid.SetParent(&top, false); }, true, true},
+        {"grandparent moved under another object", [&] { top.SetParent(&other); }, true, true},
+        {"own scale set", [&] { leaf.SetLocalScale({1, 2, 1}); }, true, true},
+        {"own position set to the value it had", [&] { leaf.SetLocalPosition(leaf.LocalPosition()); }, true, true},
+        {"own world position", [&] { leaf.SetPosition({0, 0, 9}); }, true, true},
+        {"itself moved to the roots", [&] { leaf.SetParent(nullptr); }, true, true},
+        {"itself moved back under the parent", [&] { leaf.SetParent(&mid); }, true, true},
+        {"parent set, read, then grandparent moved", [&] { mid.SetLocalPosition({0, 1, 0}); (void)mid.Position(); top.SetLocalPosition({7, 0, 0}); }, true, true},
+        // The kid goes stale with the leaf, the leaf alone is read, and the move from
+        // the top stops at the stale kid: the kid must still show the change.
+        {"own set and read, then grandparent moved", [&] { leaf.SetLocalRotation(Quat::Euler(0, 10, 0)); (void)leaf.Position(); top.SetLocalPosition({8, 0, 0}); }, true, true},
+        {"the root above everything turned", [&] { other.SetLocalRotation(Quat::Euler(90, 0, 0)); }, true, true},
+        {"only the kid moved", [&] { kid.SetLocalPosition({0, 3, 0}); }, false, true},
+        {"a sibling moved", [&] { sibling.SetLocalPosition({4, 4, 4}); }, false, false},
+        {"a sibling moved under the leaf's parent again", [&] { sibling.SetParent(&mid, false); }, false, false},
+        {"a sibling reordered", [&] { sibling.SetSiblingIndex(0); }, false, false},
+        {"an unrelated root moved", [&] { scene.CreateObject("far").GetTransform().SetLocalPosition({1, 1, 1}); }, false, false},
+        {"everything read", [&] { (void)top.Position(); (void)leaf.Rotation(); (void)kid.LossyScale(); }, false, false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        uint64_t leafBefore = leaf.WorldVersion();
+        uint64_t kidBefore = kid.WorldVersion();
+        Vec3 leafAt = leaf.Position();
+        change.apply();
+        EXPECT_EQ(leaf.WorldVersion() != leafBefore, change.leafMoves);
+        EXPECT_EQ(kid.WorldVersion() != kidBefore, change.kidMoves);
+        if (!change.leafMoves) EXPECT_EQ(leaf.Position(), leafAt);
+        // Reading again without a change gives the same version.
+        EXPECT_EQ(leaf.WorldVersion(), leaf.WorldVersion());
+    }
+}

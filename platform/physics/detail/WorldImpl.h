@@ -14,6 +14,7 @@
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Contact.h"
+#include "platform/scene/Transform.h"
 
 namespace Dravik {
 class Scene;
@@ -46,30 +47,25 @@ inline bool SameBits(const btTransform& a, const btTransform& b) {
            same(a.getBasis()[1], b.getBasis()[1]) && same(a.getBasis()[2], b.getBasis()[2]);
 }
 
-// The local placements of a transform and of each of its ancestors as physics last
-// took them. A world pose is computed from exactly these values, so while every one of
-// them has the same bits, along the same chain of parents, the transform's world pose
-// reads the same as it did then and need not be computed again. This lets a step skip
-// the transforms nobody moved without asking each for its world pose. Only pointers met
-// walking up from the live transform are followed, never the remembered ones. Chains
-// deeper than kDepth are never trusted: they read as changed every time.
+// A transform's world version as physics last took it. The version moves with every
+// change that can move the transform (its own, an ancestor's, a re-parenting anywhere
+// up the chain), so while it reads the same the world pose is the one physics saw and
+// need not be asked for again. This lets a step skip the transforms nobody moved. A
+// version that moved without the pose changing (a value set to what it was) only costs
+// the exact comparison that follows.
 class PlacementWatch {
 public:
-    // True when `t` and its ancestors hold what they held at the last Take.
-    bool Unchanged(const Transform& t) const;
-    void Take(const Transform& t);
-    void Forget() { depth_ = 0; }
+    // True when `t` is the transform taken last and has not changed since.
+    bool Unchanged(const Transform& t) const { return &t == t_ && t.WorldVersion() == version_; }
+    void Take(const Transform& t) {
+        t_ = &t;
+        version_ = t.WorldVersion();
+    }
+    void Forget() { t_ = nullptr; }
 
 private:
-    static constexpr int kDepth = 12;
-    struct Level {
-        const Transform* t;
-        Vec3 position;
-        Quat rotation;
-        Vec3 scale;
-    };
-    std::array<Level, kDepth> levels_;
-    int depth_ = 0; // 0: nothing taken, or the chain was too deep
+    const Transform* t_ = nullptr; // null: nothing taken
+    uint64_t version_ = 0;
 };
 
 enum class ShellKind : uint8_t { Static, Trigger, Body, RagdollPart };
@@ -206,6 +202,7 @@ struct WorldImpl {
     std::vector<RigidBody*> dirtyBodies;
     std::vector<std::unique_ptr<RagdollState>> ragdolls;
     bool anyDirty = false;
+    uint64_t chainsCheckedAt = ~uint64_t{0}; // the scene's structure version at the last CheckChains
     std::vector<Collider*> below; // reused by Rebuild
 
     std::vector<PairRecord> current, previous;
