@@ -196,7 +196,9 @@ TEST(Transforms, WorldVersionChangesExactlyWhenThePlacementMayHave) {
         change.apply();
         EXPECT_EQ(leaf.WorldVersion() != leafBefore, change.leafMoves);
         EXPECT_EQ(kid.WorldVersion() != kidBefore, change.kidMoves);
-        if (!change.leafMoves) EXPECT_EQ(leaf.Position(), leafAt);
+        if (!change.leafMoves) {
+            EXPECT_EQ(leaf.Position(), leafAt);
+        }
         // Reading again without a change gives the same version.
         EXPECT_EQ(leaf.WorldVersion(), leaf.WorldVersion());
     }
