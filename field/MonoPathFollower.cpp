@@ -77,11 +77,14 @@ void MonoPathFollower::UpdatePosition(float dt, bool gameRunning) {
     }
 
     Transform& t = GetTransform();
-    t.SetPosition(path->PointAtDistance(d, endOfPathMode));
-    if (overrideAllign)
-        t.SetRotation(Quat::LookRotation(LookDirection(), Vec3::Up()));
-    else
-        t.SetRotation(path->RotationAtDistance(d, endOfPathMode));
+    if (overrideAllign) {
+        t.SetPosition(path->PointAtDistance(d, endOfPathMode));
+        t.SetRotation(Quat::LookRotation(LookDirection(), Vec3::Up())); // looks from where it now stands
+    } else {
+        const BezierPath::Pose pose = path->PoseAtDistance(d, endOfPathMode);
+        t.SetPosition(pose.point);
+        t.SetRotation(Quat::LookRotation(pose.direction, Vec3::Up()));
+    }
 }
 
 Vec3 MonoPathFollower::LookDirection() const {

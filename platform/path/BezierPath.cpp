@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
@@ -37,9 +38,10 @@ Vec3 BezierPath::LocalTangent(int segment, float t) const {
 }
 
 void BezierPath::EnsureBuilt() const {
-    // Field edits without NotifyChanged (a loader, the editor) are caught by comparing.
-    if (built_ && builtFrom_.size() == points.size() && std::equal(points.begin(), points.end(), builtFrom_.begin(),
-                                                                    [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }))
+    // Field edits without NotifyChanged (a loader, the editor) are caught by comparing
+    // the bits: equal bits build equal samples, so nothing is rebuilt that would differ.
+    if (built_ && builtFrom_.size() == points.size() &&
+        (points.empty() || std::memcmp(points.data(), builtFrom_.data(), points.size() * sizeof(Vec3)) == 0))
         return;
     built_ = true;
     builtFrom_ = points;
@@ -132,6 +134,18 @@ Vec3 BezierPath::DirectionAtDistance(float distance, EndBehaviour end) const {
     Locate(MapDistance(distance, end, back), segment, t);
     Vec3 d = GetTransform().TransformDirection(LocalTangent(segment, t)).Normalized();
     return back ? -d : d;
+}
+
+BezierPath::Pose BezierPath::PoseAtDistance(float distance, EndBehaviour end) const {
+    EnsureBuilt();
+    const Transform& transform = GetTransform();
+    if (samples_.empty()) return {transform.TransformPoint(points.empty() ? Vec3() : points[0]), transform.Forward()};
+    bool back;
+    int segment;
+    float t;
+    Locate(MapDistance(distance, end, back), segment, t);
+    Vec3 d = transform.TransformDirection(LocalTangent(segment, t)).Normalized();
+    return {transform.TransformPoint(LocalPoint(segment, t)), back ? -d : d};
 }
 
 Quat BezierPath::RotationAtDistance(float distance, EndBehaviour end) const {

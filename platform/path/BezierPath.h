@@ -42,6 +42,13 @@ public:
     Quat RotationAtDistance(float distance, EndBehaviour end = EndBehaviour::Loop) const;
     // Unit direction of travel, world space.
     Vec3 DirectionAtDistance(float distance, EndBehaviour end = EndBehaviour::Loop) const;
+    // Both at once, with the distance looked up a single time: the same values as
+    // PointAtDistance and DirectionAtDistance give.
+    struct Pose {
+        Vec3 point;
+        Vec3 direction;
+    };
+    Pose PoseAtDistance(float distance, EndBehaviour end = EndBehaviour::Loop) const;
     // Distance along the path of the point of the path nearest to `worldPoint`.
     float ClosestDistance(Vec3 worldPoint) const;
 

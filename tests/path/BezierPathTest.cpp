@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Time.h"
 #include "platform/path/BezierPath.h"
@@ -107,4 +108,39 @@ TEST_F(PathFixture, FollowsItsObjectAndTellsOfEdits) {
     EXPECT_EQ(path->Length(), 0.0f);
     EXPECT_EQ(path->PointAtDistance(5), Vec3(2, 0, 100));
     EXPECT_EQ(path->ClosestDistance({9, 9, 9}), 0.0f);
+}
+
+bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+// The follower places itself with PoseAtDistance: it must give exactly what the
+// separate point and direction queries give, on a moved, turned and scaled path, and
+// notice points written in place without NotifyChanged.
+TEST_F(PathFixture, PoseMatchesPointAndDirectionAndSeesQuietEdits) {
+    path->SetControlPoints({{0, 0, 0}, {1, 0, 2}, {3, 1, 2}, {4, 0, 0}, {5, -1, -2}, {7, 0, -1}, {8, 0, 0}});
+    Transform& t = object->GetTransform();
+    t.SetPosition({3, 1, -2});
+    t.SetRotation(Quat::Euler(0, 30, 0));
+    t.SetLocalScale({1.5f, 1.5f, 1.5f});
+    auto expectSame = [&](const char* when) {
+        const float length = path->Length();
+        for (EndBehaviour end : {EndBehaviour::Loop, EndBehaviour::Reverse, EndBehaviour::Stop})
+            for (float d : {-3.0f, 0.0f, 0.37f, length * 0.5f, length, length + 1.25f, 2 * length + 0.1f}) {
+                const BezierPath::Pose pose = path->PoseAtDistance(d, end);
+                EXPECT_TRUE(SameBits(pose.point, path->PointAtDistance(d, end))) << when << " d=" << d;
+                EXPECT_TRUE(SameBits(pose.direction, path->DirectionAtDistance(d, end))) << when << " d=" << d;
+            }
+    };
+    expectSame("as set");
+    const Vec3 endBefore = path->PoseAtDistance(1e6f, EndBehaviour::Stop).point;
+
+    path->points[6] = {8, 0, 6}; // written in place, not announced
+    const Vec3 endAfter = path->PoseAtDistance(1e6f, EndBehaviour::Stop).point;
+    EXPECT_NE(endAfter, endBefore) << "a quiet edit of the last point moves the end";
+    EXPECT_EQ(endAfter, t.TransformPoint({8, 0, 6}));
+    expectSame("after a quiet edit");
+
+    path->points.resize(4); // shortened in place: one segment left
+    EXPECT_EQ(path->PoseAtDistance(1e6f, EndBehaviour::Stop).point, t.TransformPoint({4, 0, 0}));
+    expectSame("after shortening");
+    EXPECT_EQ(g_changes, 1);
 }
