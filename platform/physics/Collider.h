@@ -5,7 +5,9 @@
 // it reports OnTriggerEnter / OnTriggerExit instead of contacts.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/data/Reflect.h"
@@ -67,6 +69,12 @@ private:
     uint64_t chain_ = 0;   // the ancestors it was built under (re-parenting shows here)
     bool registered_ = false;
     bool dirty_ = false;
+    // The components its contacts may be told to, per contact hook, in delivery order
+    // (its object's, then its body's object's): those not yet found to leave the hook
+    // alone. Kept for one structure version of the scene and one body.
+    std::array<std::vector<Component*>, 5> listeners_;
+    uint64_t listenersAt_ = ~uint64_t{0};
+    const SceneObject* listenersBody_ = nullptr;
 };
 
 class BoxCollider : public Collider {

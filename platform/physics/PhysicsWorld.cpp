@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
@@ -668,6 +669,30 @@ void WorldImpl::ForgetBody(const RigidBody& b) {
         }
 }
 
+std::vector<Component*>& WorldImpl::Listeners(Collider& self, const RigidBody* selfBody, Component::Hook hook) {
+    const SceneObject* bodyObject = selfBody && &selfBody->Object() != &self.Object() ? &selfBody->Object() : nullptr;
+    // Every component added or destroyed moves the structure version. Destroyed ones are
+    // left out (the scene frees them later without moving it again), so the pointers
+    // kept are alive while the version holds.
+    if (self.listenersAt_ != scene.StructureVersion() || self.listenersBody_ != bodyObject) {
+        self.listenersAt_ = scene.StructureVersion();
+        self.listenersBody_ = bodyObject;
+        for (size_t h = 0; h < self.listeners_.size(); ++h) {
+            const auto bit = static_cast<Component::Hook>(Component::kHookContactBegin << h);
+            std::vector<Component*>& list = self.listeners_[h];
+            list.clear();
+            auto gather = [&](const SceneObject& o) {
+                for (auto& comp : o.Components())
+                    if (!comp->HookUnused(bit) && !comp->Expired()) list.push_back(comp.get());
+            };
+            gather(self.Object());
+            if (bodyObject) gather(*bodyObject);
+        }
+    }
+    return self.listeners_[static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hook)) -
+                                               std::countr_zero(static_cast<unsigned>(Component::kHookContactBegin)))];
+}
+
 void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA) {
     if (!r.a || !r.b) return;
     if (r.trigger && kind == PairEvent::Stay) return;
@@ -684,12 +709,15 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
                            : kind == PairEvent::Stay  ? Component::kHookContactStay
                                                       : Component::kHookContactEnd;
     deliverTo.clear();
-    auto gather = [&](SceneObject& o) {
-        for (auto& comp : o.Components())
-            if (!comp->HookUnused(hook) && comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp.get());
-    };
-    gather(self->Object());
-    if (selfBody && &selfBody->Object() != &self->Object()) gather(selfBody->Object());
+    std::vector<Component*>& listeners = Listeners(*self, selfBody, hook);
+    // A hook found unused stays unused, so such a component leaves the list for good.
+    size_t kept = 0;
+    for (Component* comp : listeners) {
+        if (comp->HookUnused(hook)) continue;
+        listeners[kept++] = comp;
+        if (comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp);
+    }
+    listeners.resize(kept);
     if (deliverTo.empty()) return;
 
     Contact contact;

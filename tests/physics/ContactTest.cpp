@@ -471,3 +471,55 @@ TEST_F(PhysicsFixture, ComponentsLeavingAHookAloneChangeNothingForThoseThatHandl
     EXPECT_FALSE(one[3]->HookUnused(Component::kHookTriggerExit));
     EXPECT_TRUE(one[3]->HookUnused(Component::kHookTriggerEnter));
 }
+
+TEST_F(PhysicsFixture, ListenersAddedSwitchedOrDestroyedBetweenStepsAreHeardInOrderFromTheNextStep) {
+    // A crate whose collider sits on a child rests on a floor. Between steps, listeners
+    // come and go on both of its objects: each step must tell exactly those that are
+    // there and switched on then, the collider's object first, each in the order added.
+    SceneObject& floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    (void)floor;
+    SceneObject& crate = scene.CreateObject("Crate");
+    crate.GetTransform().SetPosition({0, 0.5f, 0});
+    crate.AddComponent<RigidBody>();
+    SceneObject& hull = Box("Hull", {0, 0.5f, 0}, {1, 1, 1}, 0, &crate.GetTransform());
+    auto& first = hull.AddComponent<HearsAll>();
+    first.tag = "first";
+    std::vector<std::string> log;
+    g_hookLog = &log;
+    Steps(10); // settled: every step is a stay
+    auto stepHeard = [&] {
+        log.clear();
+        Steps(1);
+        std::vector<std::string> who;
+        for (const std::string& line : log)
+            if (line.find(" stay Floor") != std::string::npos) who.push_back(line.substr(0, line.find(' ')));
+        return who;
+    };
+    using List = std::vector<std::string>;
+    EXPECT_EQ(stepHeard(), (List{"Hull/first"}));
+
+    auto& onBody = crate.AddComponent<HearsAll>();
+    onBody.tag = "body";
+    auto& second = hull.AddComponent<HearsAll>();
+    second.tag = "second";
+    EXPECT_EQ(stepHeard(), (List{"Hull/first", "Hull/second", "Crate/body"})) << "added";
+
+    first.SetEnabled(false);
+    EXPECT_EQ(stepHeard(), (List{"Hull/second", "Crate/body"})) << "switched off";
+    first.SetEnabled(true);
+    EXPECT_EQ(stepHeard(), (List{"Hull/first", "Hull/second", "Crate/body"})) << "switched on again";
+
+    // A listener that left the hook alone before is not told; one that handles it is,
+    // even when it arrives after the silent one was found out.
+    hull.AddComponent<HearsNone>();
+    EXPECT_EQ(stepHeard(), (List{"Hull/first", "Hull/second", "Crate/body"}));
+    auto& third = hull.AddComponent<HearsAll>();
+    third.tag = "third";
+    EXPECT_EQ(stepHeard(), (List{"Hull/first", "Hull/second", "Hull/third", "Crate/body"}));
+
+    scene.DestroyImmediate(second);
+    EXPECT_EQ(stepHeard(), (List{"Hull/first", "Hull/third", "Crate/body"})) << "destroyed";
+    scene.RunFrame(0.0f); // the destroyed one is freed at the end of the frame
+    EXPECT_EQ(stepHeard(), (List{"Hull/first", "Hull/third", "Crate/body"})) << "after it was freed";
+    g_hookLog = nullptr;
+}

@@ -168,6 +168,7 @@ struct WorldImpl {
     void CollectPairs();
     void Deliver();
     void DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA);
+    std::vector<Component*>& Listeners(Collider& self, const RigidBody* selfBody, Component::Hook hook);
     void ForgetPairs(const Collider& c);
 
     // ---- helpers ----
