@@ -75,12 +75,16 @@ void MonoEnemyController::OnDisable() { Subscribe(false); }
 void MonoEnemyController::OnDestroy() { Subscribe(false); }
 
 void MonoEnemyController::OnPhysicsStep() {
-    if (!LayerDefault::Default || !LayerDefault::Default->Playing() || IsRagdolled()) return;
+    const LayerDefault* layer = LayerDefault::Default;
+    if (!layer || !layer->Playing() || IsRagdolled()) return;
     MonoBallController* ball = MonoBallController::Default;
-    if (!ball || !ball->rigidbody || !rigidbody) return;
-    const Vec3 ballPos = ball->rigidbody->GetTransform().Position();
-    Transform& body = rigidbody->GetTransform();
-    const Vec3 position = body.Position();
+    if (!ball) return;
+    const RigidBody* ballBody = ball->rigidbody.Get();
+    RigidBody* body = rigidbody.Get();
+    if (!ballBody || !body) return;
+    const Vec3 ballPos = ballBody->GetTransform().Position();
+    const Transform& placement = body->GetTransform();
+    const Vec3 position = placement.Position();
     const float d = Vec3::Distance(ballPos, position);
     if (d <= activateRadius && !activated) {
         if (animationPlayer) animationPlayer->CrossFade(animRun, 0.2f);
@@ -88,13 +92,14 @@ void MonoEnemyController::OnPhysicsStep() {
         activated = true;
     }
     if (activated) {
-        if (ballPos.z > position.z + DataGameMain::Default->enemyDisableDistance) Object().SetActive(false);
-        const float step = DataGameMain::Default->enemySpeedMove * speedMultiplier * LayerDefault::DeltaTimeFixed();
-        rigidbody->MovePosition(position + body.Forward() * step);
+        const DataGameMain& settings = *DataGameMain::Default;
+        if (ballPos.z > position.z + settings.enemyDisableDistance) Object().SetActive(false);
+        const float step = settings.enemySpeedMove * speedMultiplier * LayerDefault::DeltaTimeFixed();
+        body->MovePosition(position + placement.Forward() * step);
     }
     const Vec3 offset = ballPos - position;
     const Vec3 flat(offset.x, 0, offset.z);
-    if (lookAtBall && flat.Length() > kLookGuard) rigidbody->MoveRotation(Quat::LookRotation(flat, body.Up()));
+    if (lookAtBall && flat.Length() > kLookGuard) body->MoveRotation(Quat::LookRotation(flat, placement.Up()));
 }
 
 void MonoEnemyController::OnContactBegin(const Contact& contact) {
