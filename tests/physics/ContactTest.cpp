@@ -476,8 +476,7 @@ TEST_F(PhysicsFixture, ListenersAddedSwitchedOrDestroyedBetweenStepsAreHeardInOr
     // A crate whose collider sits on a child rests on a floor. Between steps, listeners
     // come and go on both of its objects: each step must tell exactly those that are
     // there and switched on then, the collider's object first, each in the order added.
-    SceneObject& floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
-    (void)floor;
+    Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
     SceneObject& crate = scene.CreateObject("Crate");
     crate.GetTransform().SetPosition({0, 0.5f, 0});
     crate.AddComponent<RigidBody>();
