@@ -151,7 +151,10 @@ std::shared_ptr<AnimationClip> AnimationClip::LoadAsset(const std::string& path,
 
 float AnimationClip::LocalTime(float elapsed) const {
     if (elapsed <= 0) return 0;
-    if (loop_) return Repeat(elapsed, duration_) >= duration_ ? 0.0f : Repeat(elapsed, duration_);
+    if (loop_) {
+        float t = Repeat(elapsed, duration_);
+        return t >= duration_ ? 0.0f : t;
+    }
     return std::min(elapsed, duration_);
 }
 
