@@ -1,7 +1,8 @@
 #include "platform/anim/AnimationPlayer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -236,8 +237,13 @@ void AnimationPlayer::Advance(float dt) {
 
 namespace {
 
-bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Equal bit patterns (a -0 is not a 0, a NaN equals itself), compared component by
+// component in registers rather than through memory.
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+bool SameBits(Quat a, Quat b) {
+    return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z)) | (Bits(a.w) ^ Bits(b.w))) == 0;
+}
+bool SameBits(Vec3 a, Vec3 b) { return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0; }
 
 } // namespace
 
@@ -247,7 +253,7 @@ void AnimationPlayer::ForgetPose() {
     for (Written& w : written_) w.rotationLive = w.positionLive = false;
 }
 
-void AnimationPlayer::WriteRotation(Written& w, Quat q) {
+inline void AnimationPlayer::WriteRotation(Written& w, Quat q) {
     Transform& t = *w.transform;
     if (w.rotationLive && SameBits(q, w.rotation) && SameBits(t.LocalRotation(), q)) return;
     t.SetLocalRotationUnit(q); // sampled and blended poses come out of unit length
@@ -255,7 +261,7 @@ void AnimationPlayer::WriteRotation(Written& w, Quat q) {
     w.rotationLive = true;
 }
 
-void AnimationPlayer::WritePosition(Written& w, Vec3 p) {
+inline void AnimationPlayer::WritePosition(Written& w, Vec3 p) {
     Transform& t = *w.transform;
     if (w.positionLive && SameBits(p, w.position) && SameBits(t.LocalPosition(), p)) return;
     t.SetLocalPosition(p);
