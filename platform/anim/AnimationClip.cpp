@@ -151,15 +151,17 @@ std::shared_ptr<AnimationClip> AnimationClip::LoadAsset(const std::string& path,
 
 float AnimationClip::LocalTime(float elapsed) const {
     if (elapsed <= 0) return 0;
-    if (loop_) return Repeat(elapsed, duration_) >= duration_ ? 0.0f : Repeat(elapsed, duration_);
+    if (loop_) {
+        float t = Repeat(elapsed, duration_);
+        return t >= duration_ ? 0.0f : t;
+    }
     return std::min(elapsed, duration_);
 }
 
-Quat AnimationClip::SampleRotation(const BoneTrack& track, float t, uint32_t& cursor) const {
+Quat AnimationClip::SampleRotationKeys(const BoneTrack& track, float t, uint32_t& cursor) const {
     const auto& k = track.rotation;
     if (t <= k.front().time) return k.front().value;
     if (t >= k.back().time) return k.back().value;
-    if (t == track.rotationSampledAt) return track.rotationSampled;
     size_t i = SegmentOf(k, t, cursor);
     float span = k[i + 1].time - k[i].time;
     float s = span > 0 ? (t - k[i].time) / span : 1.0f;
@@ -168,11 +170,10 @@ Quat AnimationClip::SampleRotation(const BoneTrack& track, float t, uint32_t& cu
     return track.rotationSampled;
 }
 
-Vec3 AnimationClip::SamplePosition(const BoneTrack& track, float t, uint32_t& cursor) const {
+Vec3 AnimationClip::SamplePositionKeys(const BoneTrack& track, float t, uint32_t& cursor) const {
     const auto& k = track.position;
     if (t <= k.front().time) return k.front().value;
     if (t >= k.back().time) return k.back().value;
-    if (t == track.positionSampledAt) return track.positionSampled;
     size_t i = SegmentOf(k, t, cursor);
     float span = k[i + 1].time - k[i].time;
     float s = span > 0 ? (t - k[i].time) / span : 1.0f;

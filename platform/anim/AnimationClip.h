@@ -38,17 +38,18 @@ struct BoneTrack {
         float theta = 0;      // Slerp: angle between from and to
         float sinTheta = 1;   // Slerp: its sine
     };
-    std::string bone;
-    std::vector<RotationKey> rotation; // empty: the clip leaves the bone's rotation alone
-    std::vector<PositionKey> position; // empty: the clip leaves the bone's position alone
-    std::vector<RotationSpan> rotationSpans; // one per pair of neighbouring rotation keys
     // The last sample of each channel and its time. Every player that plays this clip
     // in step with another (characters that started together) reads the same samples;
     // a sample depends on nothing but the time, so it is kept for the next one asking.
+    // First in the track, together, as they are what a frame mostly reads.
     mutable float rotationSampledAt = std::numeric_limits<float>::quiet_NaN();
     mutable float positionSampledAt = std::numeric_limits<float>::quiet_NaN();
     mutable Quat rotationSampled;
     mutable Vec3 positionSampled;
+    std::string bone;
+    std::vector<RotationKey> rotation; // empty: the clip leaves the bone's rotation alone
+    std::vector<PositionKey> position; // empty: the clip leaves the bone's position alone
+    std::vector<RotationSpan> rotationSpans; // one per pair of neighbouring rotation keys
 };
 
 class AnimationClip {
@@ -83,10 +84,20 @@ public:
     // The same, starting the key search at `cursor`, the stretch the caller found last
     // time, and leaving the one found now there. Time mostly moves on a little between
     // samples, so the search is usually one comparison. Any cursor gives the same value.
-    Quat SampleRotation(const BoneTrack& track, float t, uint32_t& cursor) const;
-    Vec3 SamplePosition(const BoneTrack& track, float t, uint32_t& cursor) const;
+    // The track's last sample is asked first: a time it was taken at lies strictly between
+    // the first and last keys, so it is the value the keys would give again.
+    Quat SampleRotation(const BoneTrack& track, float t, uint32_t& cursor) const {
+        if (t == track.rotationSampledAt) return track.rotationSampled;
+        return SampleRotationKeys(track, t, cursor);
+    }
+    Vec3 SamplePosition(const BoneTrack& track, float t, uint32_t& cursor) const {
+        if (t == track.positionSampledAt) return track.positionSampled;
+        return SamplePositionKeys(track, t, cursor);
+    }
 
 private:
+    Quat SampleRotationKeys(const BoneTrack& track, float t, uint32_t& cursor) const;
+    Vec3 SamplePositionKeys(const BoneTrack& track, float t, uint32_t& cursor) const;
     float Blend(float s) const { return interpolation_ == ClipInterpolation::Smooth ? s * s * (3 - 2 * s) : s; }
     std::string name_;
     std::string path_;

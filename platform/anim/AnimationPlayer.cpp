@@ -1,7 +1,8 @@
 #include "platform/anim/AnimationPlayer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -47,7 +48,7 @@ void AnimationPlayer::EnsureKnown() {
 int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
     for (size_t i = 0; i < known_.size(); ++i)
         if (known_[i].clip == clip) return static_cast<int>(i);
-    known_.push_back(Known{std::move(clip), {}, {}});
+    known_.push_back(Known{std::move(clip), {}});
     BindClip(known_.back());
     // A clip plays in one state at most: room for all of them now, none while playing.
     states_.reserve(known_.size());
@@ -58,8 +59,8 @@ int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
 
 void AnimationPlayer::BindClip(Known& known) {
     const auto& tracks = known.clip->Tracks();
-    known.cursors.assign(tracks.size(), Cursor{});
     ForgetPose();
+    known.slots.assign(bones_.size(), Slot{});
     for (size_t t = 0; t < tracks.size(); ++t) {
         auto it = std::find_if(bones_.begin(), bones_.end(), [&](const Bone& b) { return b.name == tracks[t].bone; });
         if (it == bones_.end()) {
@@ -71,13 +72,16 @@ void AnimationPlayer::BindClip(Known& known) {
                 bone.restRotation = o->GetTransform().LocalRotation();
             }
             bones_.push_back(std::move(bone));
-            for (Known& k : known_) k.trackOfBone.resize(bones_.size(), -1);
+            written_.emplace_back();
+            for (Known& k : known_) k.slots.resize(bones_.size());
+            known.slots.resize(bones_.size());
             it = bones_.end() - 1;
         }
-        known.trackOfBone.resize(bones_.size(), -1);
-        known.trackOfBone[static_cast<size_t>(it - bones_.begin())] = static_cast<int>(t);
+        // A later track of the same bone takes its place, as a name finds one track.
+        const BoneTrack& track = tracks[t];
+        known.slots[static_cast<size_t>(it - bones_.begin())] =
+            Slot{track.rotation.empty() ? nullptr : &track, track.position.empty() ? nullptr : &track, 0, 0};
     }
-    known.trackOfBone.resize(bones_.size(), -1);
 }
 
 void AnimationPlayer::RebindBones() {
@@ -233,40 +237,45 @@ void AnimationPlayer::Advance(float dt) {
 
 namespace {
 
-bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Equal bit patterns (a -0 is not a 0, a NaN equals itself), compared component by
+// component in registers rather than through memory.
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+bool SameBits(Quat a, Quat b) {
+    return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z)) | (Bits(a.w) ^ Bits(b.w))) == 0;
+}
+bool SameBits(Vec3 a, Vec3 b) { return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0; }
 
 } // namespace
 
 void AnimationPlayer::ForgetPose() {
     poseWritten_ = false;
     bonesCheckedAt_ = ~uint64_t{0}; // the bones may be others now
-    for (Bone& b : bones_) b.rotationLive = b.positionLive = false;
+    for (Written& w : written_) w.rotationLive = w.positionLive = false;
 }
 
-void AnimationPlayer::WriteRotation(Bone& bone, Transform& t, Quat q) {
-    if (bone.rotationLive && SameBits(q, bone.rotationWritten) && SameBits(t.LocalRotation(), bone.rotationHeld)) return;
+inline void AnimationPlayer::WriteRotation(Written& w, Quat q) {
+    Transform& t = *w.transform;
+    if (w.rotationLive && SameBits(q, w.rotation) && SameBits(t.LocalRotation(), q)) return;
     t.SetLocalRotationUnit(q); // sampled and blended poses come out of unit length
-    bone.rotationWritten = q;
-    bone.rotationHeld = t.LocalRotation();
-    bone.rotationLive = true;
+    w.rotation = q;
+    w.rotationLive = true;
 }
 
-void AnimationPlayer::WritePosition(Bone& bone, Transform& t, Vec3 p) {
-    if (bone.positionLive && SameBits(p, bone.positionWritten) && SameBits(t.LocalPosition(), bone.positionHeld)) return;
+inline void AnimationPlayer::WritePosition(Written& w, Vec3 p) {
+    Transform& t = *w.transform;
+    if (w.positionLive && SameBits(p, w.position) && SameBits(t.LocalPosition(), p)) return;
     t.SetLocalPosition(p);
-    bone.positionWritten = p;
-    bone.positionHeld = t.LocalPosition();
-    bone.positionLive = true;
+    w.position = p;
+    w.positionLive = true;
 }
 
 void AnimationPlayer::RefreshBoneTransforms() {
     const uint64_t version = GetScene().StructureVersion();
     if (bonesCheckedAt_ == version) return;
     bonesCheckedAt_ = version;
-    for (Bone& b : bones_) {
-        SceneObject* obj = b.object.Get();
-        b.transform = obj ? &obj->GetTransform() : nullptr;
+    for (size_t b = 0; b < bones_.size(); ++b) {
+        SceneObject* obj = bones_[b].object.Get();
+        written_[b].transform = obj ? &obj->GetTransform() : nullptr;
     }
 }
 
@@ -276,22 +285,45 @@ void AnimationPlayer::WritePose() {
     nextPose_.clear();
     for (const State& s : states_)
         nextPose_.push_back(PoseKey{s.clip, known_[static_cast<size_t>(s.clip)].clip->LocalTime(s.time), s.weight});
+    const size_t n = written_.size();
+    Written* written = written_.data();
     if (poseWritten_ && nextPose_ == pose_) {
         // The same pose as last time (a finished one-shot held, a player at speed 0):
         // only a bone something else moved meanwhile needs its value back.
-        for (Bone& b : bones_) {
-            if (!b.transform) continue;
-            Transform& t = *b.transform;
-            if (b.rotationLive) WriteRotation(b, t, b.rotationWritten);
-            if (b.positionLive) WritePosition(b, t, b.positionWritten);
+        for (size_t b = 0; b < n; ++b) {
+            Written& w = written[b];
+            if (!w.transform) continue;
+            if (w.rotationLive) WriteRotation(w, w.rotation);
+            if (w.positionLive) WritePosition(w, w.position);
         }
         return;
     }
     pose_.swap(nextPose_);
     poseWritten_ = true;
+    if (states_.size() > 1 || !(states_[0].weight >= 1)) {
+        WriteBlended();
+        return;
+    }
+    // One clip at full weight, the usual case: its samples are the pose as they are.
+    Known& k = known_[static_cast<size_t>(states_[0].clip)];
+    const AnimationClip& clip = *k.clip;
+    const float time = pose_[0].time;
+    Slot* slots = k.slots.data();
+    for (size_t b = 0; b < n; ++b) {
+        Written& w = written[b];
+        if (!w.transform) continue;
+        Slot& slot = slots[b];
+        if (slot.rotation) WriteRotation(w, clip.SampleRotation(*slot.rotation, time, slot.rotationCursor));
+        else w.rotationLive = false;
+        if (slot.position) WritePosition(w, clip.SamplePosition(*slot.position, time, slot.positionCursor));
+        else w.positionLive = false;
+    }
+}
+
+void AnimationPlayer::WriteBlended() {
     for (size_t b = 0; b < bones_.size(); ++b) {
-        Bone& bone = bones_[b];
-        if (!bone.transform) continue;
+        Written& w = written_[b];
+        if (!w.transform) continue;
         Quat rot;
         Vec3 pos;
         float rotWeight = 0, posWeight = 0;
@@ -299,29 +331,25 @@ void AnimationPlayer::WritePose() {
             const State& s = states_[i];
             if (s.weight <= 0) continue;
             Known& k = known_[static_cast<size_t>(s.clip)];
-            int track = k.trackOfBone[b];
-            if (track < 0) continue;
-            const BoneTrack& tr = k.clip->Tracks()[static_cast<size_t>(track)];
-            Cursor& cursor = k.cursors[static_cast<size_t>(track)];
+            Slot& slot = k.slots[b];
             float t = pose_[i].time;
-            if (!tr.rotation.empty()) {
-                Quat q = k.clip->SampleRotation(tr, t, cursor.rotation);
+            if (slot.rotation) {
+                Quat q = k.clip->SampleRotation(*slot.rotation, t, slot.rotationCursor);
                 rotWeight += s.weight;
                 rot = rotWeight == s.weight ? q : Quat::Slerp(rot, q, s.weight / rotWeight);
             }
-            if (!tr.position.empty()) {
-                Vec3 p = k.clip->SamplePosition(tr, t, cursor.position);
+            if (slot.position) {
+                Vec3 p = k.clip->SamplePosition(*slot.position, t, slot.positionCursor);
                 posWeight += s.weight;
                 pos = posWeight == s.weight ? p : Vec3::LerpUnclamped(pos, p, s.weight / posWeight);
             }
         }
-        Transform& t = *bone.transform;
+        const Bone& bone = bones_[b];
         // Where the clips together weigh less than 1, the rest pose fills in.
-        if (rotWeight > 0) WriteRotation(bone, t, rotWeight >= 1 ? rot : Quat::Slerp(bone.restRotation, rot, rotWeight));
-        else bone.rotationLive = false;
-        if (posWeight > 0)
-            WritePosition(bone, t, posWeight >= 1 ? pos : Vec3::LerpUnclamped(bone.restPosition, pos, posWeight));
-        else bone.positionLive = false;
+        if (rotWeight > 0) WriteRotation(w, rotWeight >= 1 ? rot : Quat::Slerp(bone.restRotation, rot, rotWeight));
+        else w.rotationLive = false;
+        if (posWeight > 0) WritePosition(w, posWeight >= 1 ? pos : Vec3::LerpUnclamped(bone.restPosition, pos, posWeight));
+        else w.positionLive = false;
     }
 }
 

@@ -74,29 +74,36 @@ public:
     void OnLateFrame() override;
 
 private:
-    struct Cursor {
-        uint32_t rotation = 0, position = 0; // the key stretches sampled last
+    // What sampling one bone from one clip needs, kept per bone in the bones' order so a
+    // pose walks one flat array: the clip's track for each channel (null where the clip
+    // leaves that channel alone) and the key stretch each channel sampled last.
+    struct Slot {
+        const BoneTrack* rotation = nullptr;
+        const BoneTrack* position = nullptr;
+        uint32_t rotationCursor = 0, positionCursor = 0;
     };
     struct Known {
         std::shared_ptr<const AnimationClip> clip;
-        std::vector<int> trackOfBone; // per bone, the clip's track index or -1
-        std::vector<Cursor> cursors;  // per track
+        std::vector<Slot> slots; // per bone
     };
     struct Bone {
         std::string name;
         Ref<SceneObject> object;
         Vec3 restPosition;
         Quat restRotation;
-        // The last value written to each channel and what the transform held after it:
-        // while the pose asks for the same value and nobody else moved the bone, there
-        // is nothing to write.
-        Quat rotationWritten, rotationHeld;
-        Vec3 positionWritten, positionHeld;
-        bool rotationLive = false, positionLive = false; // written by the last pose
-        // `object`'s transform as of the scene structure version `checkedAt_`: no object
-        // is destroyed without moving that version, so until it moves the reference need
-        // not be asked again.
+    };
+    // What a pose writes to one bone, apart from the bone's names and rest values so the
+    // pose's own pass reads a small array in order. The last value written to each channel
+    // is also what the transform held after it (both setters store it bit for bit): while
+    // the pose asks for the same value and nobody else moved the bone, there is nothing to write.
+    struct Written {
+        // The bone's transform as of the scene structure version `bonesCheckedAt_`: no
+        // object is destroyed without moving that version, so until it moves the bone's
+        // reference need not be asked again.
         Transform* transform = nullptr;
+        Quat rotation;
+        Vec3 position;
+        bool rotationLive = false, positionLive = false; // written by the last pose
     };
     // What one pose was made of: equal keys give an equal pose.
     struct PoseKey {
@@ -124,8 +131,9 @@ private:
     bool CrossFadeIndex(int clip, float seconds);
     bool Finished(const State& s) const;
     void WritePose();
-    void WriteRotation(Bone& bone, Transform& t, Quat q);
-    void WritePosition(Bone& bone, Transform& t, Vec3 p);
+    void WriteBlended();
+    static void WriteRotation(Written& w, Quat q);
+    static void WritePosition(Written& w, Vec3 p);
     void ForgetPose();
     std::string Where() const;
 
@@ -133,6 +141,7 @@ private:
     bool startedDefault_ = false;
     std::vector<Known> known_;
     std::vector<Bone> bones_;
+    std::vector<Written> written_; // per bone
     uint64_t bonesCheckedAt_ = ~uint64_t{0}; // structure version the bones' transforms were read at
     void RefreshBoneTransforms();
     std::vector<State> states_;

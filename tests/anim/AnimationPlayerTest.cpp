@@ -127,3 +127,23 @@ TEST_F(TwoBoneRig, BlendsPosesByWeightAndWarnsOfUnknownClips) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Arm: AnimationPlayer has no clip \"dance\""), std::string::npos) << lines[0];
 }
+
+// A clip learnt while another plays brings a bone the playing clip does not know: the
+// playing clip leaves it alone, and the new clip poses it once it plays.
+TEST_F(TwoBoneRig, AClipAddedWhilePlayingPosesOnlyItsOwnBones) {
+    player->Play("swing");
+    Frames(10);
+    SceneObject& hand = scene.CreateObject("Hand", lower);
+    Add(R"({"name": "wave", "duration": 1, "loop": true, "interpolation": "linear",
+        "bones": {"Hand": {"rotation": [[0, [0, 0, 0]], [1, [0, 0, 60]]]}}})");
+    Quat handBefore = Quat::Euler(0, 45, 0);
+    hand.GetTransform().SetLocalRotation(handBefore);
+    Frames(5);
+    EXPECT_EQ(hand.GetTransform().LocalRotation(), handBefore) << "swing does not pose the hand";
+    EXPECT_NEAR(UpperAngle(), 54, 0.05f);
+
+    player->Play("wave");
+    Frames(25); // 0.5 s into wave
+    EXPECT_NEAR(Quat::Angle(Quat::Identity(), hand.GetTransform().LocalRotation()), 30, 0.05f);
+    EXPECT_NEAR(UpperAngle(), 54, 0.05f) << "wave leaves Upper where swing left it";
+}
