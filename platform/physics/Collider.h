@@ -71,8 +71,10 @@ private:
     bool dirty_ = false;
     // The components its contacts may be told to, per contact hook, in delivery order
     // (its object's, then its body's object's): those not yet found to leave the hook
-    // alone. Kept for one structure version of the scene and one body.
-    std::array<std::vector<Component*>, 5> listeners_;
+    // alone. Kept for one structure version of the scene and one body, as ranges of the
+    // world's shared list (which keeps its room, so delivering allocates nothing).
+    std::array<uint32_t, 5> listenersFrom_{};
+    std::array<uint32_t, 5> listenersCount_{};
     uint64_t listenersAt_ = ~uint64_t{0};
     const SceneObject* listenersBody_ = nullptr;
 };

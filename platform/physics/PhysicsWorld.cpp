@@ -669,28 +669,35 @@ void WorldImpl::ForgetBody(const RigidBody& b) {
         }
 }
 
-std::vector<Component*>& WorldImpl::Listeners(Collider& self, const RigidBody* selfBody, Component::Hook hook) {
+size_t WorldImpl::Listeners(Collider& self, const RigidBody* selfBody, Component::Hook hook) {
     const SceneObject* bodyObject = selfBody && &selfBody->Object() != &self.Object() ? &selfBody->Object() : nullptr;
     // Every component added or destroyed moves the structure version. Destroyed ones are
     // left out (the scene frees them later without moving it again), so the pointers
-    // kept are alive while the version holds.
-    if (self.listenersAt_ != scene.StructureVersion() || self.listenersBody_ != bodyObject) {
-        self.listenersAt_ = scene.StructureVersion();
+    // kept are alive while the version holds. A new version starts the shared list over,
+    // and every collider's ranges with it.
+    const uint64_t version = scene.StructureVersion();
+    if (listenerArenaAt != version) {
+        listenerArena.clear();
+        listenerArenaAt = version;
+    }
+    if (self.listenersAt_ != version || self.listenersBody_ != bodyObject) {
+        self.listenersAt_ = version;
         self.listenersBody_ = bodyObject;
-        for (size_t h = 0; h < self.listeners_.size(); ++h) {
+        for (size_t h = 0; h < self.listenersFrom_.size(); ++h) {
             const auto bit = static_cast<Component::Hook>(Component::kHookContactBegin << h);
-            std::vector<Component*>& list = self.listeners_[h];
-            list.clear();
+            const size_t from = listenerArena.size();
             auto gather = [&](const SceneObject& o) {
                 for (auto& comp : o.Components())
-                    if (!comp->HookUnused(bit) && !comp->Expired()) list.push_back(comp.get());
+                    if (!comp->HookUnused(bit) && !comp->Expired()) listenerArena.push_back(comp.get());
             };
             gather(self.Object());
             if (bodyObject) gather(*bodyObject);
+            self.listenersFrom_[h] = static_cast<uint32_t>(from);
+            self.listenersCount_[h] = static_cast<uint32_t>(listenerArena.size() - from);
         }
     }
-    return self.listeners_[static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hook)) -
-                                               std::countr_zero(static_cast<unsigned>(Component::kHookContactBegin)))];
+    return static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hook)) -
+                               std::countr_zero(static_cast<unsigned>(Component::kHookContactBegin)));
 }
 
 void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA) {
@@ -709,15 +716,18 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
                            : kind == PairEvent::Stay  ? Component::kHookContactStay
                                                       : Component::kHookContactEnd;
     deliverTo.clear();
-    std::vector<Component*>& listeners = Listeners(*self, selfBody, hook);
-    // A hook found unused stays unused, so such a component leaves the list for good.
-    size_t kept = 0;
-    for (Component* comp : listeners) {
+    const size_t h = Listeners(*self, selfBody, hook);
+    // A hook found unused stays unused, so such a component leaves the range for good.
+    Component** listeners = listenerArena.data() + self->listenersFrom_[h];
+    const uint32_t count = self->listenersCount_[h];
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        Component* comp = listeners[i];
         if (comp->HookUnused(hook)) continue;
         listeners[kept++] = comp;
         if (comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp);
     }
-    listeners.resize(kept);
+    self->listenersCount_[h] = kept;
     if (deliverTo.empty()) return;
 
     Contact contact;

@@ -168,7 +168,7 @@ struct WorldImpl {
     void CollectPairs();
     void Deliver();
     void DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA);
-    std::vector<Component*>& Listeners(Collider& self, const RigidBody* selfBody, Component::Hook hook);
+    size_t Listeners(Collider& self, const RigidBody* selfBody, Component::Hook hook); // its range's hook index
     void ForgetPairs(const Collider& c);
 
     // ---- helpers ----
@@ -212,6 +212,9 @@ struct WorldImpl {
     std::vector<PairEvent> events;
     bool delivering = false;
     std::vector<Ref<Component>> deliverTo; // reused by each delivery
+    // Every collider's listener ranges (Collider::listenersFrom_) for one structure version.
+    std::vector<Component*> listenerArena;
+    uint64_t listenerArenaAt = ~uint64_t{0};
 };
 
 } // namespace Dravik::physics_detail
