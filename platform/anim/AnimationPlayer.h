@@ -135,6 +135,7 @@ private:
     static void WriteRotation(Written& w, Quat q);
     static void WritePosition(Written& w, Vec3 p);
     void ForgetPose();
+    void RefreshBoneTransforms();
     std::string Where() const;
 
     bool knownBuilt_ = false;
@@ -143,7 +144,6 @@ private:
     std::vector<Bone> bones_;
     std::vector<Written> written_; // per bone
     uint64_t bonesCheckedAt_ = ~uint64_t{0}; // structure version the bones' transforms were read at
-    void RefreshBoneTransforms();
     std::vector<State> states_;
     std::vector<PoseKey> pose_;     // what the pose last written was made of
     std::vector<PoseKey> nextPose_; // scratch, kept for its capacity

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/camera/Camera.h"
-#include "platform/data/ComponentIndex.h"
+#include "platform/scene/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 

@@ -148,14 +148,8 @@ Component* ResolveComponentPath(std::string_view path, ReadContext& ctx, std::st
              std::string(typeName.empty() ? wantedType : typeName) + " of the kind this field holds");
 }
 
-std::string PathOrExternal(const SceneObject* target, WriteContext& ctx) {
-    std::string p = ctx.pathOf ? ctx.pathOf(target) : std::string();
-    if (!p.empty() || !ctx.externals) return p;
-    auto& ext = *ctx.externals;
-    auto it = std::find(ext.begin(), ext.end(), target);
-    size_t index = static_cast<size_t>(it - ext.begin());
-    if (it == ext.end()) ext.push_back(const_cast<SceneObject*>(target));
-    return "@external:" + std::to_string(index);
+std::string PathInSet(const SceneObject* target, const WriteContext& ctx) {
+    return ctx.pathOf ? ctx.pathOf(target) : std::string();
 }
 
 } // namespace detail
@@ -173,7 +167,7 @@ void FieldCodec<Ref<SceneObject>>::Read(const Json& j, Ref<SceneObject>& v, Read
 
 Json FieldCodec<Ref<SceneObject>>::Write(const Ref<SceneObject>& v, WriteContext& ctx) {
     if (!v) return nullptr;
-    return detail::PathOrExternal(v.Get(), ctx);
+    return detail::PathInSet(v.Get(), ctx);
 }
 
 } // namespace Dravik

@@ -57,8 +57,6 @@ struct ReadContext {
 // Where a value is being written: maps objects to paths inside the saved set.
 struct WriteContext {
     std::function<std::string(const SceneObject*)> pathOf; // "" when outside the set
-    // Objects outside the saved set, kept by index so a copy can point at them again.
-    std::vector<SceneObject*>* externals = nullptr;
 };
 
 // Where a value is being copied (a copy of objects made without a file): maps the
@@ -281,7 +279,7 @@ namespace detail {
 SceneObject* ResolveObjectPath(std::string_view path, ReadContext& ctx);
 Component* ResolveComponentPath(std::string_view path, ReadContext& ctx, std::string_view wantedType,
                                 const std::function<bool(Component*)>& isKind);
-std::string PathOrExternal(const SceneObject* target, WriteContext& ctx);
+std::string PathInSet(const SceneObject* target, const WriteContext& ctx); // "" when outside it
 void ReadRefString(const Json& j, ReadContext& ctx, std::string& path);
 } // namespace detail
 
@@ -315,7 +313,7 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     }
     static Json Write(const Ref<C>& v, WriteContext& ctx) {
         if (!v) return nullptr;
-        std::string p = detail::PathOrExternal(&v->Object(), ctx);
+        std::string p = detail::PathInSet(&v->Object(), ctx);
         std::string type = v->TypeName();
         return p + ":" + type;
     }

@@ -17,7 +17,6 @@ struct Loader {
     std::vector<std::function<void()>> fixups;
     std::vector<SceneObject*> made;     // every object, in creation order
     std::vector<SceneObject*> roots;
-    const std::vector<SceneObject*>* externals = nullptr;
     int depth = 0;
 
     void ReadTransform(const Json* position, const Json* rotation, const Json* scale, Transform& t) {
@@ -142,7 +141,7 @@ struct Loader {
         } catch (const std::exception& e) {
             ctx.Fail(e.what());
         }
-        Loader nested{scene, {}, {}, {}, {}, nullptr};
+        Loader nested{scene, {}, {}, {}, {}};
         nested.ctx.file = path;
         nested.depth = depth;
         try {
@@ -177,10 +176,6 @@ struct Loader {
     }
 
     SceneObject* Find(std::string_view path) {
-        if (path.rfind("@external:", 0) == 0) {
-            size_t index = std::stoul(std::string(path.substr(10)));
-            return externals && index < externals->size() ? (*externals)[index] : nullptr;
-        }
         const std::vector<Transform*>* level = nullptr;
         std::vector<Transform*> rootTransforms;
         for (SceneObject* r : roots) rootTransforms.push_back(&r->GetTransform());
@@ -217,13 +212,8 @@ struct Loader {
 } // namespace
 
 LoadResult SceneFile::LoadJson(Scene& scene, const Json& file, const std::string& fileLabel, Transform* parent) {
-    return LoadWithExternals(scene, file, fileLabel, parent, nullptr);
-}
-
-LoadResult SceneFile::LoadWithExternals(Scene& scene, const Json& file, const std::string& fileLabel,
-                                        Transform* parent, const std::vector<SceneObject*>* externals) {
     LoadResult result;
-    Loader loader{scene, {}, {}, {}, {}, externals};
+    Loader loader{scene, {}, {}, {}, {}};
     loader.ctx.file = fileLabel;
     scene.SuspendLifecycle();
     try {
@@ -280,7 +270,7 @@ Json SaveObject(SceneObject& obj, WriteContext& ctx) {
 }
 } // namespace
 
-Json SceneFile::Save(const std::vector<SceneObject*>& roots, std::vector<SceneObject*>* externals) {
+Json SceneFile::Save(const std::vector<SceneObject*>& roots) {
     std::unordered_map<const SceneObject*, std::string> paths;
     std::function<void(SceneObject&, const std::string&)> index = [&](SceneObject& o, const std::string& prefix) {
         std::string p = prefix.empty() ? o.Name() : prefix + "/" + o.Name();
@@ -293,7 +283,6 @@ Json SceneFile::Save(const std::vector<SceneObject*>& roots, std::vector<SceneOb
         auto it = paths.find(o);
         return it == paths.end() ? std::string() : it->second;
     };
-    ctx.externals = externals;
     Json file = Json::object();
     file["objects"] = Json::array();
     for (SceneObject* r : roots) file["objects"].push_back(SaveObject(*r, ctx));

@@ -41,8 +41,8 @@ public:
     static LoadResult LoadJson(Scene& scene, const Json& file, const std::string& fileLabel,
                                Transform* parent = nullptr);
     // Writes objects (with their descendants) in the file layout. References to objects
-    // outside the set become "@external:N" entries of `externals` when it is given.
-    static Json Save(const std::vector<SceneObject*>& roots, std::vector<SceneObject*>* externals = nullptr);
+    // outside the set are written with an empty path (they do not resolve when read).
+    static Json Save(const std::vector<SceneObject*>& roots);
     // Copies of objects (with their descendants) in `scene` under `parent`, made directly
     // rather than through the file form but giving the same objects, components and
     // fields (rotations exactly, where the file form rounds them through Euler angles).
@@ -57,10 +57,6 @@ public:
 
     // Reads the layer names of data/physics.json into the scene's table.
     static bool LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath = "physics.json");
-
-private:
-    static LoadResult LoadWithExternals(Scene& scene, const Json& file, const std::string& fileLabel,
-                                        Transform* parent, const std::vector<SceneObject*>* externals);
 };
 
 // A template: a parsed file kept for the application's life and copied under a parent.

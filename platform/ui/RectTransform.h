@@ -17,7 +17,7 @@
 #pragma once
 
 #include "platform/core/Math.h"
-#include "platform/data/ComponentIndex.h"
+#include "platform/scene/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 

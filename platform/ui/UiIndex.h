@@ -3,7 +3,7 @@
 // unlike the UiSystem it runs nothing.
 #pragma once
 
-#include "platform/data/ComponentIndex.h"
+#include "platform/scene/ComponentIndex.h"
 
 namespace Dravik {
 
