@@ -93,6 +93,8 @@ private:
     bool createQueued_ = false;
     bool destroyed_ = false;
     uint8_t unused_ = 0;          // hooks found to be the empty defaults
+    uint8_t listed_ = 0;          // the scene's hook lists it is in (bit per list)
+    uint64_t order_ = 0;          // creation order in its scene: the order hooks run in
 };
 
 } // namespace Dravik

@@ -111,7 +111,6 @@ void Scene::CollectDestroyed() {
     // The lists first, while the destroyed components are still there to be asked.
     auto gone = [](const Component* c) { return !c || c->destroyed_; };
     std::erase_if(components_, gone);
-    for (auto& list : hookUsers_) std::erase_if(list, gone);
     std::erase_if(pendingCreate_, gone);
     std::erase_if(awaitingAwake_, gone);
     for (auto& obj : objects_) {
@@ -170,7 +169,7 @@ void Scene::ResumeLifecycle() {
 
 void Scene::OnComponentAdded(Component& c) {
     components_.push_back(&c);
-    for (auto& list : hookUsers_) list.push_back(&c);
+    c.order_ = nextComponentOrder_++;
     ++structureVersion_;
     if (suspendDepth_ > 0) {
         awaitingAwake_.push_back(&c);
@@ -190,6 +189,7 @@ void Scene::Awaken(Component& c) {
 
 void Scene::EnableNow(Component& c) {
     c.enabledCalled_ = true;
+    JoinHookLists(c);
     Invoke(c, [&] { c.OnEnable(); });
     if (!c.created_ && !c.createQueued_ && !c.destroyed_) {
         c.createQueued_ = true;
@@ -199,6 +199,7 @@ void Scene::EnableNow(Component& c) {
 
 void Scene::DisableNow(Component& c) {
     c.enabledCalled_ = false;
+    LeaveHookLists(c);
     Invoke(c, [&] { c.OnDisable(); });
 }
 
@@ -293,27 +294,79 @@ void Scene::RunStage(SystemStage stage, float dt) {
     for (size_t i = 0; i < list.size(); ++i) list[i].system->RunStage(stage, dt);
 }
 
+bool Scene::EarlierThan(uint64_t order, const Component* c) { return order < c->order_; }
+
+void Scene::CompactHookList(int list) {
+    if (!hookHoles_[list]) return;
+    hookHoles_[list] = false;
+    std::erase(hookUsers_[list], nullptr);
+}
+
+void Scene::JoinHookLists(Component& c) {
+    for (int k = 0; k < 3; ++k) {
+        const uint8_t bit = static_cast<uint8_t>(1u << k);
+        if ((c.listed_ & bit) || (c.unused_ & bit)) continue;
+        CompactHookList(k);
+        std::vector<Component*>& list = hookUsers_[k];
+        // Components are mostly enabled in the order they were made: usually the end.
+        if (list.empty() || list.back()->order_ < c.order_) list.push_back(&c);
+        else list.insert(std::upper_bound(list.begin(), list.end(), c.order_, EarlierThan), &c);
+        c.listed_ |= bit;
+        ++hookEdits_[k];
+    }
+}
+
+void Scene::LeaveHookLists(Component& c) {
+    for (int k = 0; k < 3; ++k) {
+        const uint8_t bit = static_cast<uint8_t>(1u << k);
+        if (!(c.listed_ & bit)) continue;
+        CompactHookList(k);
+        std::vector<Component*>& list = hookUsers_[k];
+        auto at = std::upper_bound(list.begin(), list.end(), c.order_, EarlierThan);
+        assert(at != list.begin() && *(at - 1) == &c);
+        list.erase(at - 1);
+        c.listed_ &= static_cast<uint8_t>(~bit);
+        ++hookEdits_[k];
+    }
+}
+
 void Scene::WalkHook(uint8_t hookBit) {
-    // Creation order; new components join the end and run once they are created.
-    std::vector<Component*>& list = hookUsers_[hookBit == Component::kHookPhysics ? 0 : hookBit == Component::kHookFrame ? 1 : 2];
-    bool dropped = false;
-    for (size_t i = 0; i < list.size(); ++i) {
+    // Creation order. A hook may switch components on or off, make or destroy them:
+    // after any such edit the walk goes on from the first component made after the one
+    // that just ran, among those running then, just as if every component had been
+    // visited and the stopped ones passed over.
+    const int k = hookBit == Component::kHookPhysics ? 0 : hookBit == Component::kHookFrame ? 1 : 2;
+    std::vector<Component*>& list = hookUsers_[k];
+    size_t i = 0;
+    while (i < list.size()) {
         Component* c = list[i];
-        if (!c || c->destroyed_) continue;
-        if (!c->created_ || !c->enabledCalled_) continue;
+        if (!c || !c->created_) { // a hole, or enabled since the last creation pass
+            ++i;
+            continue;
+        }
+        const uint64_t order = c->order_;
+        const uint64_t edits = hookEdits_[k];
         switch (hookBit) {
         case Component::kHookPhysics: Invoke(*c, [&] { c->OnPhysicsStep(); }); break;
         case Component::kHookFrame: Invoke(*c, [&] { c->OnFrame(); }); break;
         case Component::kHookLate: Invoke(*c, [&] { c->OnLateFrame(); }); break;
         }
-        // The default hook marks itself unused: this component leaves the list. (The
-        // hook may have changed the list; only the same entry is dropped.)
-        if (i < list.size() && list[i] == c && (c->unused_ & hookBit)) {
-            list[i] = nullptr;
-            dropped = true;
+        if (hookEdits_[k] != edits) {
+            // The list changed (and `c` may be gone): find the place again.
+            i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), order, EarlierThan) - list.begin());
+            if (i == 0 || list[i - 1]->order_ != order) continue; // `c` left the list
+            c = list[i - 1];
+        } else {
+            ++i;
+        }
+        // The default hook marks itself unused: this component leaves the list for good.
+        if (c->unused_ & hookBit) {
+            list[i - 1] = nullptr;
+            c->listed_ &= static_cast<uint8_t>(~hookBit);
+            hookHoles_[k] = true;
         }
     }
-    if (dropped) std::erase(list, nullptr);
+    CompactHookList(k);
 }
 
 void Scene::RunPhysicsStep() {

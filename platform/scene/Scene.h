@@ -196,6 +196,10 @@ private:
     void KillRoutine(RoutineSlot& slot);
     void ReportError(Component& c, const char* what);
     void WalkHook(uint8_t hookBit);
+    void JoinHookLists(Component& c);
+    void LeaveHookLists(Component& c);
+    void CompactHookList(int list);
+    static bool EarlierThan(uint64_t order, const Component* c); // for searches by creation order
 
     static inline Scene* current_ = nullptr;
 
@@ -203,10 +207,17 @@ private:
     std::vector<Transform*> roots_;
     // Creation order; destroyed ones stay (marked) until CollectDestroyed frees them.
     std::vector<Component*> components_;
-    // Per hook, the components that may still use it, in creation order: every new
-    // component joins all three and leaves a list once its hook turns out to be the
-    // empty default, so the walks only visit components with work to do.
+    // Per hook (physics step, frame, late frame), the components that run it now, in
+    // creation order: a component is in while it is enabled on an active object and
+    // not destroyed, and leaves a list for good once that hook turns out to be the
+    // empty default. A walk thus touches only components with work to do, however many
+    // sleep in pools or on hidden panels. A walk drops an entry by clearing it
+    // (`hookHoles_`); any other change first closes the holes and counts an edit
+    // (`hookEdits_`), which tells a walk under way to find its place again.
     std::vector<Component*> hookUsers_[3];
+    uint64_t hookEdits_[3] = {0, 0, 0};
+    bool hookHoles_[3] = {false, false, false};
+    uint64_t nextComponentOrder_ = 0;
     std::vector<Component*> pendingCreate_;
     std::vector<Component*> awaitingAwake_;
     int suspendDepth_ = 0;

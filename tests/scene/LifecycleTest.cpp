@@ -194,3 +194,53 @@ TEST_F(SceneFixture, HookWalksKeepCreationOrderAsComponentsComeAndGo) {
     scene.RunFrame(0.005f);
     EXPECT_EQ(log, (std::vector<std::string>{"b:step", "c:step", "b:frame", "c:frame", "b:late", "c:late"}));
 }
+
+namespace {
+
+// On its frame, switches other objects on and off.
+struct Switcher : Component {
+    DRAVIK_COMPONENT(Switcher)
+public:
+    std::vector<std::pair<SceneObject*, bool>> switches;
+    void OnFrame() override {
+        for (auto [o, on] : switches) o->SetActive(on);
+        switches.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(SceneFixture, ComponentsSwitchedDuringAWalkRunInCreationOrderFromThenOn) {
+    // Objects 0..4 each with a probe; a switcher sits between 1 and 2 in creation order.
+    std::vector<SceneObject*> o;
+    for (int i = 0; i < 2; ++i) AddProbe(*o.emplace_back(&scene.CreateObject(std::to_string(i))));
+    Switcher& sw = scene.CreateObject("switcher").AddComponent<Switcher>();
+    for (int i = 2; i < 5; ++i) AddProbe(*o.emplace_back(&scene.CreateObject(std::to_string(i))));
+    scene.RunFrame(0.005f);
+    o[0]->SetActive(false);
+    o[4]->SetActive(false);
+    auto frameHooks = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& s : log)
+            if (s.find(":step") == std::string::npos) seen.push_back(s);
+        log.clear();
+        return seen;
+    };
+
+    // Switched on behind the walk: waits for the next one. Ahead of it: runs in this one.
+    // Switched off ahead of it: skipped.
+    log.clear();
+    sw.switches = {{o[0], true}, {o[3], false}, {o[4], true}};
+    scene.RunFrame(0.005f);
+    EXPECT_EQ(frameHooks(), (std::vector<std::string>{"1:frame", "0:enable", "3:disable", "4:enable", "2:frame",
+                                                      "4:frame", "0:late", "1:late", "2:late", "4:late"}));
+
+    // Back on, every one runs where it was made, not where it came back.
+    o[3]->SetActive(true);
+    o[0]->SetActive(false);
+    o[0]->SetActive(true);
+    log.clear();
+    scene.RunFrame(0.005f);
+    EXPECT_EQ(frameHooks(), (std::vector<std::string>{"0:frame", "1:frame", "2:frame", "3:frame", "4:frame", "0:late",
+                                                      "1:late", "2:late", "3:late", "4:late"}));
+}
