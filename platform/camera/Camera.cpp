@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/camera/VirtualCamera.h"
 #include "platform/core/Input.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
@@ -18,9 +19,13 @@ void Camera::Describe(Fields<Camera>& f) {
 }
 
 Camera* Camera::Main(const Scene& scene) {
-    for (Camera* c : scene.FindAll<Camera>())
-        if (c->IsActiveAndEnabled()) return c;
-    return nullptr;
+    const CameraIndex* index = scene.FindExtension<CameraIndex>();
+    return index ? index->lenses.First([](const Camera& c) { return c.IsActiveAndEnabled(); }) : nullptr;
+}
+
+void Camera::OnConstruct() { CameraIndex::Of(GetScene()).lenses.Add(*this, stamp_); }
+void Camera::OnDestroy() {
+    if (auto* index = GetScene().FindExtension<CameraIndex>()) index->lenses.Remove(*this);
 }
 
 int Camera::PixelWidth() const { return Input::ScreenWidth() > 0 ? Input::ScreenWidth() : 1; }

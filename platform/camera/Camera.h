@@ -8,6 +8,7 @@
 #include "platform/camera/Geometry.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/ComponentIndex.h"
 
 namespace Dravik {
 
@@ -47,6 +48,12 @@ public:
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
     // Viewport fractions: (0, 0) bottom-left to (1, 1) top-right.
     Vec3 WorldToViewportPoint(Vec3 world) const;
+
+    void OnConstruct() override;
+    void OnDestroy() override;
+
+private:
+    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
 };
 
 // True when the world box intersects the camera's view volume (the six frustum planes).

@@ -94,11 +94,12 @@ private:
 
 class CameraBlender;
 
-// The virtual cameras and blenders of a scene, kept by the components themselves.
+// The cameras, virtual cameras and blenders of a scene, kept by the components themselves.
 class CameraIndex : public SceneExtension {
 public:
     explicit CameraIndex(Scene&) {}
     static CameraIndex& Of(Scene& scene) { return scene.Extension<CameraIndex>(); }
+    ComponentIndex<Camera> lenses;
     ComponentIndex<VirtualCamera> cameras;
     ComponentIndex<CameraBlender> blenders;
 };

@@ -34,6 +34,13 @@ public:
         std::erase_if(entries_, [&](const Entry& e) { return e.component == &c; });
     }
     size_t Size() const { return entries_.size(); }
+    // The first indexed component in creation order that `pick` accepts, or null.
+    template <class Pick>
+    T* First(Pick&& pick) const {
+        for (const Entry& e : entries_)
+            if (pick(*e.component)) return e.component;
+        return nullptr;
+    }
 
     // The indexed components on active objects in creation order into `out`, filled again
     // only when the scene's structure moved since `version` (start it at Scene::kNoVersion).
