@@ -21,12 +21,13 @@ void MonoTrajectoryMarker::OnCreate() {
     SceneObject& dotTemplate = markerObjecteTemplate->Object();
     Transform* parent = owner ? &owner->GetTransform() : &GetTransform();
     objects.reserve(kPoolSize);
+    // The template goes dark first, so the copies are born switched off, as the pool
+    // keeps them: nothing in them wakes up only to be put to sleep again.
+    dotTemplate.SetActive(false);
     for (SceneObject* copy : SceneFile::CloneMany(dotTemplate, nullptr, kPoolSize)) {
         copy->GetTransform().SetParent(parent, true);
         objects.emplace_back(copy->GetComponent<MeshRenderer>());
-        copy->SetActive(false);
     }
-    dotTemplate.SetActive(false);
 }
 
 void MonoTrajectoryMarker::SetPredictionEnabled(bool value) {
