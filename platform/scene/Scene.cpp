@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
@@ -39,9 +40,10 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 void Scene::RemoveRoot(Transform& t) {
-    // Usually the last one (an object just moved to the roots to be destroyed).
-    if (!roots_.empty() && roots_.back() == &t) roots_.pop_back();
-    else std::erase(roots_, &t);
+    // Usually one of the last (an object just moved to the roots to be destroyed, or a
+    // fresh copy on its way under a parent): looked for from the end, and found once.
+    auto it = std::find(roots_.rbegin(), roots_.rend(), &t);
+    if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
 void Scene::Destroy(SceneObject& object) {
