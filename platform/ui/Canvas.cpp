@@ -15,7 +15,8 @@ void Canvas::Describe(Fields<Canvas>& f) {
 }
 
 void Canvas::Resolve() const {
-    uint64_t version = GetScene().StructureVersion();
+    if (!scene_) scene_ = &GetScene();
+    uint64_t version = scene_->StructureVersion();
     if (version == resolvedVersion_) return;
     resolvedVersion_ = version;
     parentCanvas_ = nullptr;

@@ -53,6 +53,7 @@ private:
     void Resolve() const; // the canvases above, looked up again when the scene's structure changed
     bool layoutDirty_ = true;
     Vec2 laidOutSize_;
+    mutable const Scene* scene_ = nullptr; // the object's, kept: asked for at every size question
     mutable uint64_t resolvedVersion_ = ~uint64_t{0};
     mutable Canvas* parentCanvas_ = nullptr; // the nearest canvas above, or null for a root
     mutable Canvas* rootCanvas_ = nullptr;   // the topmost canvas above, or this one

@@ -68,20 +68,21 @@ void RectTransform::OnDestroy() {
 }
 
 void RectTransform::Resolve() const {
-    uint64_t version = GetScene().StructureVersion();
+    if (!scene_) scene_ = &GetScene();
+    uint64_t version = scene_->StructureVersion();
     if (version == resolvedVersion_) return;
     resolvedVersion_ = version;
-    index_ = GetScene().FindExtension<UiIndex>();
+    if (!index_) index_ = scene_->FindExtension<UiIndex>(); // made once, it stays with the scene
     laidOut_ = false; // the parent or the root canvas may be another one now
     checkedPass_ = 0;
     Canvas* c = Object().GetComponent<Canvas>();
     rootCanvasOn_ = c && c->IsRoot() ? c : nullptr;
     parentRect_ = nullptr;
     parentIsRect_ = false;
-    for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
+    for (Transform* p = Placement().Parent(); p; p = p->Parent())
         if (auto* rt = p->Object().GetComponent<RectTransform>()) {
             parentRect_ = rt;
-            parentIsRect_ = p == GetTransform().Parent();
+            parentIsRect_ = p == Placement().Parent();
             break;
         }
 }
@@ -112,6 +113,33 @@ bool Same(const Rect& a, const Rect& b) {
 }
 } // namespace
 
+void RectTransform::SetRect(const Rect& r) const {
+    if (!Same(r, rect_)) ++rectChanges_;
+    rect_ = r;
+}
+
+bool RectTransform::SettledInPass(uint64_t pass, uint64_t version) const {
+    // Whatever Sync() reads: the scene's structure, the parent's rectangle (by its count of
+    // changes, once the parent is checked in this pass), the fields against the copies the
+    // layout came from, and the Transform and the anchor point against what was written.
+    // A root canvas's own rectangle, or one outside any rectangle, lays out from the
+    // screen: those always take the full way.
+    if (resolvedVersion_ != version || !laidOut_ || !synced_ || !parentRect_) return false;
+    if (parentRect_->checkedPass_ != pass) parentRect_->LayOut();
+    if (parentRect_->rectChanges_ != parentRectSeen_) return false;
+    if (!(Same(anchorMin, fromAnchorMin_) && Same(anchorMax, fromAnchorMax_) && Same(pivot, fromPivot_) &&
+          Same(sizeDelta, fromSizeDelta_)))
+        return false;
+    Vec3 local = transform_->LocalPosition();
+    if (local.x != written_.x || local.y != written_.y || !Same(anchorReference_ + anchoredPosition, written_)) return false;
+    checkedPass_ = pass;
+    return true;
+}
+
+void RectTransform::SyncInPass(uint64_t pass, uint64_t version) const {
+    if (!SettledInPass(pass, version)) Sync();
+}
+
 void RectTransform::LayOut() const {
     Resolve();
     uint64_t pass = index_ ? index_->layoutPass : 0;
@@ -119,7 +147,7 @@ void RectTransform::LayOut() const {
     checkedPass_ = pass;
     if (Canvas* root = rootCanvasOn_) {
         Vec2 size = root->Size();
-        rect_ = Rect{-size.x / 2, -size.y / 2, size.x, size.y};
+        SetRect(Rect{-size.x / 2, -size.y / 2, size.x, size.y});
         laidOut_ = false; // the anchor point is not used, the kept copies do not apply
         return;
     }
@@ -127,6 +155,7 @@ void RectTransform::LayOut() const {
     if (parentRect_) {
         parentRect_->LayOut();
         p = parentRect_->rect_;
+        parentRectSeen_ = parentRect_->rectChanges_;
     } else {
         p = ScreenRect();
     }
@@ -134,7 +163,7 @@ void RectTransform::LayOut() const {
         Same(pivot, fromPivot_) && Same(sizeDelta, fromSizeDelta_))
         return;
     Vec2 size{p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x, p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-    rect_ = Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    SetRect(Rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y});
     Vec2 lo{p.x + p.width * anchorMin.x, p.y + p.height * anchorMin.y};
     Vec2 hi{p.x + p.width * anchorMax.x, p.y + p.height * anchorMax.y};
     anchorReference_ = {lo.x + (hi.x - lo.x) * pivot.x, lo.y + (hi.y - lo.y) * pivot.y};
@@ -152,14 +181,14 @@ Rect RectTransform::GetRect() const {
 }
 
 void RectTransform::Sync() const {
-    Transform& t = GetTransform();
+    Transform& t = Placement();
     Vec3 local = t.LocalPosition();
     LayOut();
     if (Canvas* root = rootCanvasOn_) {
         // The root canvas covers the screen: centred, scaled by the canvas scale. The
         // Transform is written only when that differs from what it holds.
         auto* self = const_cast<RectTransform*>(this);
-        Vec2 size = root->Size();
+        Vec2 size{rect_.width, rect_.height}; // root->Size(), as just laid out
         self->sizeDelta = size;
         self->anchorMin = self->anchorMax = {0, 0};
         self->pivot = {0.5f, 0.5f};

@@ -13,7 +13,9 @@
 // an element outside any canvas) differ from the values they came from, or the scene's
 // structure changed. The fields stay public: they are compared with kept copies bit for
 // bit, so a kept result is exactly what a fresh pass would give. A read checks the chain
-// of parents; during the UiSystem's layout pass each element is checked once.
+// of parents; during the UiSystem's layout pass each element is checked once, and one
+// whose fields, Transform and parent's rectangle (its changes are counted) are as its last
+// sync left them is passed over, since a sync would change nothing.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -94,18 +96,27 @@ public:
 
 private:
     uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
+    friend class UiSystem; // for the layout pass
     void Sync() const; // adopts a Transform local position written by someone else
     // Brings rect_ and anchorReference_ up to date (see the top of the file).
     void LayOut() const;
     // The neighbours found by walking the hierarchy, looked up again only when the
     // scene's structure changed (a parent, a component or an activation).
     void Resolve() const;
+    void SetRect(const Rect& r) const; // counts the changes (for the children's checks)
+    // For the UiSystem's layout pass: Sync(), unless what it reads is as it left it (then it
+    // would change nothing). `version` is the scene's structure version during the pass.
+    void SyncInPass(uint64_t pass, uint64_t version) const;
+    bool SettledInPass(uint64_t pass, uint64_t version) const;
     Canvas* RootCanvasOnSelf() const { Resolve(); return rootCanvasOn_; }
+    Transform& Placement() const { return transform_ ? *transform_ : *(transform_ = &GetTransform()); }
     mutable Vec2 written_;
     mutable UiIndex* index_ = nullptr;      // the scene's, for its layout pass number
     mutable uint64_t checkedPass_ = 0;      // the layout pass that last checked rect_
     mutable bool laidOut_ = false;          // rect_ and anchorReference_ were worked out
     mutable Rect rect_;                     // own rectangle
+    mutable uint64_t rectChanges_ = 0;      // counted up whenever rect_ changes
+    mutable uint64_t parentRectSeen_ = 0;   // the parent's count when its rectangle was last read
     mutable Vec2 anchorReference_;          // the pivot's place for a zero anchored position
     mutable Rect fromParent_;               // the parent's rectangle they came from
     mutable Vec2 fromAnchorMin_, fromAnchorMax_, fromPivot_, fromSizeDelta_;
@@ -114,6 +125,9 @@ private:
     mutable uint64_t resolvedVersion_ = ~uint64_t{0};
     mutable Canvas* rootCanvasOn_ = nullptr; // a root canvas on this object
     mutable RectTransform* parentRect_ = nullptr;
+    // The object's Transform and scene, kept: they live as long as the object.
+    mutable Transform* transform_ = nullptr;
+    mutable const Scene* scene_ = nullptr;
 };
 
 } // namespace Dravik

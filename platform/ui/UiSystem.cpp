@@ -43,8 +43,7 @@ void UiSystem::RunStage(SystemStage stage, float) {
             // Headless: nothing shows the overlay, but a pressed button still looks (and
             // is scaled) as it would when drawn.
             FrameOverlay().Clear();
-            BuildDrawList();
-            UpdateButtonLooks();
+            UpdateButtonLooksUndrawn();
         }
         break;
     default: break;
@@ -54,8 +53,8 @@ void UiSystem::RunStage(SystemStage stage, float) {
 void UiSystem::SyncTransforms() {
     index_.rects.Kept(scene_, rects_, rectsVersion_); // looked up again only when the scene changed
     // One pass: each rectangle's layout is checked once, however many children ask for it.
-    index_.layoutPass = ++index_.lastLayoutPass;
-    for (RectTransform* rt : rects_) rt->AnchoredPosition();
+    uint64_t pass = index_.layoutPass = ++index_.lastLayoutPass;
+    for (RectTransform* rt : rects_) rt->SyncInPass(pass, rectsVersion_);
     index_.layoutPass = 0;
 }
 
@@ -105,10 +104,12 @@ bool UiSystem::WalkCanvases(bool record) const {
     if (record) {
         walkNodes_.clear();
         walkGraphics_.clear();
+        walkRoots_.clear();
     }
     index_.canvases.Kept(scene_, drawCanvases_, drawCanvasesVersion_);
     for (Canvas* c : drawCanvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
+        if (record) walkRoots_.push_back(c);
         if (layerCount_ == layers_.size()) layers_.emplace_back();
         layers_[layerCount_].sorting = c->sortingOrder;
         layers_[layerCount_].items.clear();
@@ -118,12 +119,17 @@ bool UiSystem::WalkCanvases(bool record) const {
     return walkCursor_ == walkNodes_.size();
 }
 
+void UiSystem::RecordWalk() const {
+    WalkCanvases(true);
+    walkVersion_ = scene_.StructureVersion();
+    walkButtons_.clear();
+    for (const WalkNode& n : walkNodes_)
+        if (n.button && n.firstGraphic != n.endGraphic) walkButtons_.push_back(n);
+}
+
 void UiSystem::BuildDrawList() const {
     bool fresh = walkVersion_ == scene_.StructureVersion();
-    if (!fresh || !WalkCanvases(false)) {
-        WalkCanvases(true);
-        walkVersion_ = scene_.StructureVersion();
-    }
+    if (!fresh || !WalkCanvases(false)) RecordWalk();
     // Layers by sorting order, equal ones in the order met (an insertion sort: a few layers,
     // and std::stable_sort would take a buffer each frame).
     layerOrder_.clear();
@@ -294,9 +300,34 @@ void UiSystem::RunLayout() {
     }
 }
 
-void UiSystem::UpdateButtonLooks() {
-    for (Button* b : drawButtons_)
-        if (b && b->Enabled()) b->UpdateLook();
+// A button's look depends on nothing but the button and the groups above it, and it sets
+// its own object's graphic only, so the drawing order does not matter here: what matters
+// is which buttons the drawing walk would meet (and how many times, once per enabled
+// graphic on their object). That set changes only with the scene's structure, the root
+// canvases being walked and the graphics' enabled flags; the sibling order does not
+// change it. So the tree is walked again only when the structure or the walked root
+// canvases changed, and each frame reads the few noted buttons' flags.
+void UiSystem::UpdateButtonLooksUndrawn() {
+    bool same = walkVersion_ == scene_.StructureVersion();
+    if (same) {
+        index_.canvases.Kept(scene_, drawCanvases_, drawCanvasesVersion_);
+        size_t k = 0;
+        for (Canvas* c : drawCanvases_) {
+            if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
+            if (k == walkRoots_.size() || walkRoots_[k] != c) {
+                same = false;
+                break;
+            }
+            ++k;
+        }
+        same = same && k == walkRoots_.size();
+    }
+    if (!same) RecordWalk();
+    for (const WalkNode& n : walkButtons_) {
+        if (!n.button->Enabled()) continue;
+        for (uint32_t i = n.firstGraphic; i < n.endGraphic; ++i)
+            if (Graphic* g = walkGraphics_[i]; g->Enabled() && !g->Expired()) n.button->UpdateLook();
+    }
 }
 
 void UiSystem::BuildOverlay(Overlay2D& out) {

@@ -82,9 +82,11 @@ private:
     };
     bool Walk(Transform& t, size_t layer, bool isRoot, bool record) const;
     bool WalkCanvases(bool record) const;
+    void RecordWalk() const;    // walks the canvases noting what each object carries
     void BuildDrawList() const; // the layers, then drawList_ and drawButtons_
     void Send(SceneObject* target, uint32_t kind, const PointerEventData& data);
-    void UpdateButtonLooks();
+    // The buttons' looks when no overlay is built: those the drawing walk would meet.
+    void UpdateButtonLooksUndrawn();
     Scene& scene_;
     UiIndex& index_;
     // Lists reused each frame (cleared, never given back), so steady frames do not allocate.
@@ -100,6 +102,8 @@ private:
     mutable std::vector<Button*> drawButtons_;
     mutable std::vector<WalkNode> walkNodes_;
     mutable std::vector<Graphic*> walkGraphics_;
+    mutable std::vector<Canvas*> walkRoots_;     // the root canvases the noted walk went through
+    mutable std::vector<WalkNode> walkButtons_;  // the noted objects with a button and a graphic
     mutable size_t walkCursor_ = 0;
     mutable uint64_t walkVersion_ = Scene::kNoVersion;
     mutable std::vector<Collider2D*> colliders_;

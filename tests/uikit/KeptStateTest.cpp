@@ -258,6 +258,71 @@ TEST(KeptState, NestedRectanglesFollowEveryInputOfTheirLayout) {
     }
 }
 
+namespace {
+
+// Notes where a Transform is during the frame's updates, between the two layout passes.
+struct Probe : Component {
+    DRAVIK_COMPONENT(Probe)
+public:
+    explicit Probe(const Transform* t) : watched(t) {}
+    const Transform* watched;
+    Vec2 seen;
+    void OnFrame() override { seen = watched->Position().XY(); }
+};
+
+} // namespace
+
+// The frame's passes leave unchanged elements alone. A change to what a layout reads still
+// reaches the Transforms in the next pass (the one before the frame's updates) when a read
+// of a rectangle alone (which writes no Transform) already laid the element out anew, and
+// when the element is listed before the parent it now hangs under.
+TEST(KeptState, ThePassWritesChangesThatAReadAlreadyLaidOut) {
+    struct Case {
+        const char* what;
+        std::function<void(Nest&)> change;
+        bool readFirst; // the badge's rectangle read after the change, before the frame
+        Vec2 badge, panel; // the pivots' places on screen, read from the Transforms
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Nest&) {}, true, {780, 1290}, {540, 960}},
+        {"the frame grown", [](Nest& n) { n.frame.sizeDelta = {800, 1000}; }, true, {880, 1390}, {540, 960}},
+        {"the panel's pivot moved to its lower-left corner (the panel itself moves)",
+         [](Nest& n) { n.panel.pivot = {0, 0}; }, true, {730, 1240}, {240, 560}},
+        {"the frame grown and shrunk back between two reads",
+         [](Nest& n) {
+             n.frame.sizeDelta = {800, 1000};
+             (void)n.badge.GetRect();
+             n.frame.sizeDelta = {600, 800};
+         },
+         true, {780, 1290}, {540, 960}},
+        {"the badge's anchored position written", [](Nest& n) { n.badge.anchoredPosition = {-20, -30}; }, true, {770, 1280}, {540, 960}},
+        {"the screen halved", [](Nest&) { Input::SetScreenSize(540, 960); }, true, {390, 645}, {270, 480}},
+        {"the badge moved under a panel made after it, which then grows",
+         [](Nest& n) {
+             RectTransform& late = n.f.Element("Late", {500, 500}, {200, 200});
+             n.badge.GetTransform().SetParent(&late.GetTransform(), false);
+             n.f.Frame(false, {});
+             n.f.Frame(false, {});
+             late.sizeDelta = {400, 400};
+         },
+         false, {690, 680}, {540, 960}},
+    };
+    for (const Case& c : cases) {
+        Nest n;
+        Probe& probe = n.f.scene.CreateObject("Probe").AddComponent<Probe>(&n.badge.GetTransform());
+        n.f.Frame(false, {});
+        n.f.Frame(false, {});
+        c.change(n);
+        if (c.readFirst) (void)n.badge.GetRect();
+        n.f.Frame(false, {});
+        EXPECT_EQ(probe.seen, c.badge) << c.what << ", during the frame";
+        // The Transforms first: a read of a rectangle would bring its own Transform up to date.
+        EXPECT_EQ(n.badge.GetTransform().Position().XY(), c.badge) << c.what;
+        EXPECT_EQ(n.panel.GetTransform().Position().XY(), c.panel) << c.what;
+        EXPECT_EQ(n.badge.Position(), c.badge) << c.what;
+    }
+}
+
 // A tween moves the panel a little each frame, writing either its anchored position or
 // its Transform: the badge below follows on every frame, never a frame late.
 TEST(KeptState, AChildFollowsItsParentOnEveryFrameOfATween) {
