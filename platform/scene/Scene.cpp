@@ -20,6 +20,8 @@ Scene::Scene() {
 
 Scene::~Scene() {
     Clear();
+    // An extension may lean on one made before it: the last made goes first.
+    for (auto it = extensionOrder_.rbegin(); it != extensionOrder_.rend(); ++it) extensions_[*it].reset();
     if (current_ == this) current_ = nullptr;
 }
 

@@ -137,14 +137,21 @@ public:
 
     template <class T>
     T& Extension() {
-        auto& slot = extensions_[std::type_index(typeid(T))];
-        if (!slot) slot = std::make_unique<T>(*this);
-        return static_cast<T&>(*slot);
+        const uint32_t id = ExtensionId<T>();
+        if (id < extensions_.size() && extensions_[id]) return static_cast<T&>(*extensions_[id]);
+        // Made before it takes its slot: its constructor may make other extensions.
+        auto made = std::make_unique<T>(*this);
+        T& extension = *made;
+        if (id >= extensions_.size()) extensions_.resize(id + 1);
+        extensions_[id] = std::move(made);
+        extensionOrder_.push_back(id);
+        return extension;
     }
+    // Asked many times a frame by the facilities: one array read, no hashing.
     template <class T>
     T* FindExtension() const {
-        auto it = extensions_.find(std::type_index(typeid(T)));
-        return it == extensions_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const uint32_t id = ExtensionId<T>();
+        return id < extensions_.size() ? static_cast<T*>(extensions_[id].get()) : nullptr;
     }
 
     // Calls `fn` for a component's hook with the error guard; returns fn's result or false.
@@ -234,7 +241,15 @@ private:
     bool routinesDirty_ = false;
 
     std::vector<SystemSlot> systems_[static_cast<int>(SystemStage::Count)];
-    std::unordered_map<std::type_index, std::unique_ptr<SceneExtension>> extensions_;
+    // Per extension type (numbered on first use, for every scene alike), its instance.
+    template <class T>
+    static uint32_t ExtensionId() {
+        static const uint32_t id = nextExtensionId_++;
+        return id;
+    }
+    static inline uint32_t nextExtensionId_ = 0;
+    std::vector<std::unique_ptr<SceneExtension>> extensions_;
+    std::vector<uint32_t> extensionOrder_; // creation order: they go in the reverse one
 
     LayerTable layers_;
     FrameLoopSettings loop_;
