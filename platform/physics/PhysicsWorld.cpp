@@ -483,8 +483,18 @@ void WorldImpl::CheckChains() {
 void WorldImpl::Rebuild() {
     if (!anyDirty) return;
     anyDirty = false;
-    // A body that came or changed may claim colliders below it.
+    // A body that came or changed may claim colliders below it. Marking one that is dirty
+    // already does nothing, so the walk down is only taken when some registered collider
+    // below is not (a level built afresh has every one dirty).
     for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+        const Transform& top = dirtyBodies[i]->GetTransform();
+        bool cleanBelow = false;
+        for (const Collider* c : colliders)
+            if (!c->dirty_ && c->GetTransform().IsChildOf(top)) {
+                cleanBelow = true;
+                break;
+            }
+        if (!cleanBelow) continue;
         below.clear();
         dirtyBodies[i]->Object().GetComponentsInChildren<Collider>(below);
         for (Collider* c : below) MarkDirty(*c);
