@@ -565,13 +565,21 @@ void WorldImpl::SyncBefore(float) {
         for (Collider* c : colliders) {
             Shell* s = c->shell_;
             if (!s || s->kind == ShellKind::Body) continue;
-            solos.push_back({s, &c->GetTransform(), s->body ? BulletBody(*s->body) : nullptr});
+            SoloPlacement& solo = solos.emplace_back();
+            solo.shell = s;
+            solo.transform = &c->GetTransform();
+            solo.rides = s->body ? BulletBody(*s->body) : nullptr;
         }
     }
-    for (const SoloPlacement& solo : solos) {
+    for (SoloPlacement& solo : solos) {
         Shell* s = solo.shell;
         if (s->body) {
-            if (solo.rides) s->object->setWorldTransform(solo.rides->getWorldTransform() * s->offset);
+            if (!solo.rides) continue;
+            const btTransform& frame = solo.rides->getWorldTransform();
+            if (solo.hasRidden && SameBits(frame, solo.riddenFrom)) continue;
+            solo.riddenFrom = frame;
+            solo.hasRidden = true;
+            s->object->setWorldTransform(frame * s->offset);
             continue;
         }
         const Transform& t = *solo.transform;

@@ -247,9 +247,13 @@ struct WorldImpl {
     // registration order, and their transforms: what SyncBefore places each step. Made
     // again after anything that may change a collider's shell.
     struct SoloPlacement {
-        Shell* shell;
-        const Transform* transform;
-        const btRigidBody* rides; // a trigger on a body: the body's Bullet body (may be null)
+        Shell* shell = nullptr;
+        const Transform* transform = nullptr;
+        const btRigidBody* rides = nullptr; // a trigger on a body: the body's Bullet body (may be null)
+        // The body's pose the trigger was last placed from: while it reads the same, the
+        // trigger's pose (nothing else sets it) would be set to the bits it holds.
+        btTransform riddenFrom;
+        bool hasRidden = false;
     };
     std::vector<SoloPlacement> solos;
     bool solosStale = true;
