@@ -71,11 +71,12 @@ private:
     bool dirty_ = false;
     // The components its contacts may be told to, per contact hook, in delivery order
     // (its object's, then its body's object's): those not yet found to leave the hook
-    // alone. Kept for one structure version of the scene and one body, as ranges of the
-    // world's shared list (which keeps its room, so delivering allocates nothing).
+    // alone. Kept per hook for one structure version of the scene (gathered when that
+    // hook is first told in it) and one body, as ranges of the world's shared list
+    // (which keeps its room, so delivering allocates nothing).
     std::array<uint32_t, 5> listenersFrom_{};
     std::array<uint32_t, 5> listenersCount_{};
-    uint64_t listenersAt_ = ~uint64_t{0};
+    std::array<uint64_t, 5> listenersAt_{~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
     const SceneObject* listenersBody_ = nullptr;
 };
 

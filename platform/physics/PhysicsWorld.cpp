@@ -68,8 +68,11 @@ WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o), scene(o.GetScene()) {
     matrix.fill(0xffffffffu);
     colliders.reserve(512);
     bodies.reserve(128);
+    writers.reserve(128);
+    solos.reserve(512);
     current.reserve(256);
     found.reserve(256);
+    points.reserve(1024);
     order.reserve(256);
     previous.reserve(256);
     events.reserve(512);
@@ -148,16 +151,32 @@ uint64_t WorldImpl::ChainOf(const Collider& c, const Transform* stop) const {
     return h;
 }
 
-Collider* WorldImpl::ColliderOf(const Shell& s, int childIndex) {
+ShellCollider WorldImpl::ColliderOf(const Shell& s, int childIndex) {
+    if (!s.compound) return s.near[0];
+    if (childIndex < 0 || static_cast<uint32_t>(childIndex) >= s.childCount) return {};
+    const auto i = static_cast<size_t>(childIndex);
+    return i < Shell::kNearChildren ? s.near[i] : s.children[i];
+}
+
+void WorldImpl::SetContactColliders(Shell& s) {
+    auto of = [](Collider* c) { return c ? ShellCollider{c, c->id_} : ShellCollider{}; };
+    s.children.clear();
+    s.childCount = 0;
+    s.near.fill({});
     switch (s.kind) {
     case ShellKind::Static:
-    case ShellKind::Trigger: return s.collider;
+    case ShellKind::Trigger: s.near[0] = of(s.collider); break;
     case ShellKind::Body:
-        if (!s.compound) return s.members.empty() ? nullptr : s.members.front();
-        return childIndex >= 0 && static_cast<size_t>(childIndex) < s.members.size() ? s.members[static_cast<size_t>(childIndex)] : nullptr;
-    case ShellKind::RagdollPart: return nullptr;
+        if (!s.compound) {
+            if (!s.members.empty()) s.near[0] = of(s.members.front());
+            break;
+        }
+        for (Collider* m : s.members) s.children.push_back(of(m));
+        s.childCount = static_cast<uint32_t>(s.children.size());
+        for (size_t i = 0; i < Shell::kNearChildren && i < s.children.size(); ++i) s.near[i] = s.children[i];
+        break;
+    case ShellKind::RagdollPart: break;
     }
-    return nullptr;
 }
 
 btRigidBody* WorldImpl::BulletBody(const RigidBody& b) const {
@@ -197,6 +216,7 @@ void WorldImpl::RegisterCollider(Collider& c) {
     c.world_ = this;
     if (!c.id_) c.id_ = nextId++;
     colliders.push_back(&c);
+    solosStale = true;
     MarkDirty(c);
 }
 
@@ -205,6 +225,7 @@ void WorldImpl::UnregisterCollider(Collider& c) {
     ForgetPairs(c);
     Detach(c);
     std::erase(colliders, &c);
+    solosStale = true;
     std::erase(dirtyColliders, &c);
     c.registered_ = false;
     c.dirty_ = false;
@@ -222,6 +243,7 @@ void WorldImpl::Detach(Collider& c) {
     Shell* s = c.shell_;
     if (!s) return;
     c.shell_ = nullptr;
+    solosStale = true;
     if (s->kind == ShellKind::Body) {
         std::erase(s->members, &c);
         if (s->body) MarkDirty(*s->body);
@@ -261,6 +283,7 @@ void WorldImpl::UnregisterBody(RigidBody& b) {
     delete b.shell_;
     b.shell_ = nullptr;
     std::erase(bodies, &b);
+    solosStale = true;
     std::erase(dirtyBodies, &b);
     b.registered_ = false;
 }
@@ -354,11 +377,14 @@ void WorldImpl::BuildSolo(Collider& c) {
         o.forceActivationState(ISLAND_SLEEPING);
     }
     c.shell_ = s;
+    solosStale = true;
+    SetContactColliders(*s);
     AddToWorld(*s);
 }
 
 void WorldImpl::RebuildBody(RigidBody& b) {
     Shell& s = *b.shell_;
+    solosStale = true; // triggers riding on it look up its Bullet body again
     auto* rb = static_cast<btRigidBody*>(s.object.get());
     Vec3 linear = b.velocity_, angular = b.angularVelocity_;
     if (rb) {
@@ -412,6 +438,7 @@ void WorldImpl::RebuildBody(RigidBody& b) {
     s.hasWritten = false;
     s.shapes = std::move(shapes); // the old shapes go only now that nothing points at them
     s.shape = top;
+    SetContactColliders(s);
     int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
                                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (b.isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -456,8 +483,18 @@ void WorldImpl::CheckChains() {
 void WorldImpl::Rebuild() {
     if (!anyDirty) return;
     anyDirty = false;
-    // A body that came or changed may claim colliders below it.
+    // A body that came or changed may claim colliders below it. Marking one that is dirty
+    // already does nothing, so the walk down is only taken when some registered collider
+    // below is not (a level built afresh has every one dirty).
     for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+        const Transform& top = dirtyBodies[i]->GetTransform();
+        bool cleanBelow = false;
+        for (const Collider* c : colliders)
+            if (!c->dirty_ && c->GetTransform().IsChildOf(top)) {
+                cleanBelow = true;
+                break;
+            }
+        if (!cleanBelow) continue;
         below.clear();
         dirtyBodies[i]->Object().GetComponentsInChildren<Collider>(below);
         for (Collider* c : below) MarkDirty(*c);
@@ -487,6 +524,7 @@ void WorldImpl::Rebuild() {
 // ---------------------------------------------------------------- the step
 
 void WorldImpl::SyncBefore(float) {
+    writers.clear();
     for (RigidBody* b : bodies) {
         Shell& s = *b->shell_;
         auto* rb = static_cast<btRigidBody*>(s.object.get());
@@ -503,6 +541,7 @@ void WorldImpl::SyncBefore(float) {
         }
         bool moves = b->hasMovePosition_ || b->hasMoveRotation_;
         b->writeBack_ = moves;
+        if (!b->isKinematic_ || moves) writers.push_back(b);
         if (!teleported && !moves) continue;
         Vec3 pos = b->lastPosition_;
         Quat rot = b->lastRotation_;
@@ -520,14 +559,30 @@ void WorldImpl::SyncBefore(float) {
         // gives it the velocity of the move; a dynamic one is simply placed.
         if (!b->isKinematic_) rb->setInterpolationWorldTransform(pose);
     }
-    for (Collider* c : colliders) {
-        Shell* s = c->shell_;
-        if (!s || s->kind == ShellKind::Body) continue;
+    if (solosStale) {
+        solosStale = false;
+        solos.clear();
+        for (Collider* c : colliders) {
+            Shell* s = c->shell_;
+            if (!s || s->kind == ShellKind::Body) continue;
+            SoloPlacement& solo = solos.emplace_back();
+            solo.shell = s;
+            solo.transform = &c->GetTransform();
+            solo.rides = s->body ? BulletBody(*s->body) : nullptr;
+        }
+    }
+    for (SoloPlacement& solo : solos) {
+        Shell* s = solo.shell;
         if (s->body) {
-            if (btRigidBody* rb = BulletBody(*s->body)) s->object->setWorldTransform(rb->getWorldTransform() * s->offset);
+            if (!solo.rides) continue;
+            const btTransform& frame = solo.rides->getWorldTransform();
+            if (solo.hasRidden && SameBits(frame, solo.riddenFrom)) continue;
+            solo.riddenFrom = frame;
+            solo.hasRidden = true;
+            s->object->setWorldTransform(frame * s->offset);
             continue;
         }
-        const Transform& t = c->GetTransform();
+        const Transform& t = *solo.transform;
         if (s->watch.Unchanged(t)) continue;
         s->watch.Take(t);
         Vec3 p = t.Position();
@@ -544,16 +599,23 @@ void WorldImpl::SyncBefore(float) {
 // was touched since: writing the same pose into the same transforms again would give
 // the same bits, so resting and unmoved bodies cost no transform math.
 void WorldImpl::SyncAfter() {
-    for (RigidBody* b : bodies) {
-        if (b->isKinematic_ && !b->writeBack_) continue;
+    // The bodies that may write, as SyncBefore found them: the dynamic ones and those
+    // moved this step (others keep writeBack_ false), in the order of `bodies`.
+    for (RigidBody* b : writers) {
         b->writeBack_ = false;
         Shell& s = *b->shell_;
         auto* rb = static_cast<btRigidBody*>(s.object.get());
         const btTransform& pose = rb->getWorldTransform();
         Transform& t = b->GetTransform();
-        if (s.hasWritten && SameBits(pose, s.written) && s.watch.Unchanged(t)) continue;
-        t.SetPosition(FromBt(pose.getOrigin()));
-        t.SetRotation(FromBt(pose.getRotation()));
+        // While the transform holds the last write, a part of the pose that kept its bits
+        // would be set to the very bits it holds (same inputs, same parents): only what
+        // moved is set again. A resting body sets nothing.
+        const bool holds = s.hasWritten && s.watch.Unchanged(t);
+        const bool samePosition = holds && SameBits(pose.getOrigin(), s.written.getOrigin());
+        const bool sameRotation = holds && SameBits(pose.getBasis(), s.written.getBasis());
+        if (samePosition && sameRotation) continue;
+        if (!samePosition) t.SetPosition(FromBt(pose.getOrigin()));
+        if (!sameRotation) t.SetRotation(FromBt(pose.getRotation()));
         b->lastPosition_ = t.Position();
         b->lastRotation_ = t.Rotation();
         s.watch.Take(t);
@@ -575,43 +637,77 @@ void WorldImpl::SyncAfter() {
         }
 }
 
+namespace {
+
+// A side's velocity for a contact: a collider of a contact (not a trigger) is static or
+// on a body, and only a body's shell is its Bullet body.
+Vec3 ContactVelocity(const Shell& s, const btCollisionObject& o) {
+    if (s.kind != ShellKind::Body || !s.body) return Vec3::Zero();
+    return FromBt(static_cast<const btRigidBody&>(o).getLinearVelocity());
+}
+
+// Sorts records whose keys are all different by insertion, which is quick on the
+// nearly sorted order the manifolds come in. False (the order left part sorted) when it
+// would take long or two keys are equal.
+bool SortDistinctKeys(std::vector<PairRecord>& records) {
+    size_t budget = 4 * records.size();
+    const auto begin = records.begin();
+    for (size_t i = 1; i < records.size(); ++i) {
+        const uint64_t key = records[i].key;
+        if (records[i - 1].key < key) continue;
+        const auto at = std::upper_bound(begin, begin + static_cast<std::ptrdiff_t>(i), key,
+                                         [](uint64_t k, const PairRecord& r) { return k < r.key; });
+        if (at != begin && (at - 1)->key == key) return false;
+        const auto moves = static_cast<size_t>((begin + static_cast<std::ptrdiff_t>(i)) - at);
+        if (moves > budget) return false;
+        budget -= moves;
+        const PairRecord moved = records[i];
+        std::move_backward(at, begin + static_cast<std::ptrdiff_t>(i), begin + static_cast<std::ptrdiff_t>(i) + 1);
+        *at = moved;
+    }
+    return true;
+}
+
+} // namespace
+
 void WorldImpl::CollectPairs() {
-    found.clear();
+    // One record per run of points of a pair, in manifold order.
+    current.clear();
+    points.clear();
     int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         int np = m->getNumContacts();
         if (np == 0) continue;
-        auto* s0 = static_cast<const Shell*>(m->getBody0()->getUserPointer());
-        auto* s1 = static_cast<const Shell*>(m->getBody1()->getUserPointer());
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        auto* s0 = static_cast<const Shell*>(o0->getUserPointer());
+        auto* s1 = static_cast<const Shell*>(o1->getUserPointer());
         if (!s0 || !s1) continue;
         bool trigger = s0->kind == ShellKind::Trigger || s1->kind == ShellKind::Trigger;
         for (int j = 0; j < np; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kTouchDistance) continue;
-            Collider* c0 = ColliderOf(*s0, pt.m_index0);
-            Collider* c1 = ColliderOf(*s1, pt.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
-            bool swap = c0->id_ > c1->id_;
-            Collider* a = swap ? c1 : c0;
-            Collider* b = swap ? c0 : c1;
-            uint64_t key = (static_cast<uint64_t>(a->id_) << 32) | b->id_;
-            PairRecord* r = !found.empty() && found.back().key == key ? &found.back() : nullptr;
-            if (!r) {
-                r = &found.emplace_back();
-                r->key = key;
-                r->a = a;
-                r->b = b;
-                r->bodyA = a->attached_;
-                r->bodyB = b->attached_;
-                r->trigger = trigger;
-                btRigidBody* ra = r->bodyA ? BulletBody(*r->bodyA) : nullptr;
-                btRigidBody* rbb = r->bodyB ? BulletBody(*r->bodyB) : nullptr;
-                r->velocityA = ra ? FromBt(ra->getLinearVelocity()) : Vec3::Zero();
-                r->velocityB = rbb ? FromBt(rbb->getLinearVelocity()) : Vec3::Zero();
+            const ShellCollider c0 = ColliderOf(*s0, pt.m_index0);
+            const ShellCollider c1 = ColliderOf(*s1, pt.m_index1);
+            if (!c0.collider || !c1.collider || c0.collider == c1.collider) continue;
+            bool swap = c0.id > c1.id;
+            const ShellCollider& a = swap ? c1 : c0;
+            const ShellCollider& b = swap ? c0 : c1;
+            uint64_t key = (static_cast<uint64_t>(a.id) << 32) | b.id;
+            if (current.empty() || current.back().key != key) {
+                // A collider's attached body is its shell's (for a trigger, the one it rides on).
+                const Shell& sa = swap ? *s1 : *s0;
+                const Shell& sb = swap ? *s0 : *s1;
+                current.emplace_back(key, a.collider, b.collider, sa.body, sb.body,
+                                     trigger ? Vec3::Zero() : ContactVelocity(sa, swap ? *o1 : *o0),
+                                     trigger ? Vec3::Zero() : ContactVelocity(sb, swap ? *o0 : *o1),
+                                     static_cast<uint32_t>(points.size()), trigger, static_cast<uint32_t>(current.size()));
             }
-            if (r->pointCount < Contact::kMaxPoints) {
-                ContactPoint& cp = r->points[static_cast<size_t>(r->pointCount++)];
+            PairRecord& r = current.back();
+            if (!trigger && r.pointCount < Contact::kMaxPoints) { // a trigger is told no points
+                ++r.pointCount; // its points are the last ones: a record takes points only while it is the last
+                ContactPoint& cp = points.emplace_back();
                 cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
                 Vec3 normalOnB = FromBt(pt.m_normalWorldOnB); // from body 1 toward body 0
                 cp.normal = swap ? -normalOnB : normalOnB;
@@ -619,23 +715,41 @@ void WorldImpl::CollectPairs() {
             }
         }
     }
-    // Sorted by key through a list of keys, so the records themselves move once. The
-    // comparisons are the same as sorting the records, so equal keys land in the same
-    // order as they always did.
-    order.clear();
-    for (size_t i = 0; i < found.size(); ++i) order.push_back({found[i].key, static_cast<uint32_t>(i)});
-    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    // One record per pair of colliders, however many manifolds it came from.
-    current.clear();
-    for (const auto& [key, index] : order) {
-        const PairRecord& from = found[index];
-        if (!current.empty() && current.back().key == key) {
-            PairRecord& into = current.back();
-            for (int k = 0; k < from.pointCount && into.pointCount < Contact::kMaxPoints; ++k)
-                into.points[static_cast<size_t>(into.pointCount++)] = from.points[static_cast<size_t>(k)];
-            continue;
+    // Sorted by key. Keys of different pairs differ, and then there is one sorted order
+    // only, however it is found: mostly in place, with few moves. When two are equal (a
+    // pair met in more than one manifold) their points are merged in the order std::sort
+    // leaves them, so that case goes back to the manifold order and sorts as it always did.
+    if (!SortDistinctKeys(current)) {
+        std::sort(current.begin(), current.end(), [](const PairRecord& x, const PairRecord& y) { return x.arrival < y.arrival; });
+        found.swap(current);
+        // Through a list of keys, so the records themselves move once.
+        order.clear();
+        for (size_t i = 0; i < found.size(); ++i) order.push_back({found[i].key, static_cast<uint32_t>(i)});
+        std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        // One record per pair of colliders, however many manifolds it came from.
+        current.clear();
+        for (const auto& [key, index] : order) {
+            const PairRecord& from = found[index];
+            if (!current.empty() && current.back().key == key) {
+                PairRecord& into = current.back();
+                // The merged points go at the end of the list, after the ones already merged.
+                if (into.firstPoint + static_cast<uint32_t>(into.pointCount) != points.size()) {
+                    const uint32_t first = static_cast<uint32_t>(points.size());
+                    for (int k = 0; k < into.pointCount; ++k) {
+                        const ContactPoint p = points[into.firstPoint + static_cast<uint32_t>(k)];
+                        points.push_back(p);
+                    }
+                    into.firstPoint = first;
+                }
+                for (int k = 0; k < from.pointCount && into.pointCount < Contact::kMaxPoints; ++k) {
+                    const ContactPoint p = points[from.firstPoint + static_cast<uint32_t>(k)];
+                    points.push_back(p);
+                    ++into.pointCount;
+                }
+                continue;
+            }
+            current.push_back(from);
         }
-        current.push_back(from);
     }
 
     events.clear();
@@ -648,7 +762,15 @@ void WorldImpl::CollectPairs() {
             events.push_back({PairEvent::Begin, &current[j]});
             ++j;
         } else {
-            events.push_back({previous[i].a ? PairEvent::Stay : PairEvent::Begin, &current[j]});
+            const PairRecord& was = previous[i];
+            PairRecord& now = current[j];
+            if (was.a) {
+                if (!now.trigger) events.push_back({PairEvent::Stay, &now}); // a trigger tells no Stay
+                if (was.bodyA == now.bodyA) now.quietAtA = was.quietAtA;
+                if (was.bodyB == now.bodyB) now.quietAtB = was.quietAtB;
+            } else {
+                events.push_back({PairEvent::Begin, &now});
+            }
             ++i;
             ++j;
         }
@@ -664,8 +786,14 @@ void WorldImpl::ForgetPairs(const Collider& c) {
 void WorldImpl::ForgetBody(const RigidBody& b) {
     for (auto* list : {&current, &previous})
         for (PairRecord& r : *list) {
-            if (r.bodyA == &b) r.bodyA = nullptr;
-            if (r.bodyB == &b) r.bodyB = nullptr;
+            if (r.bodyA == &b) {
+                r.bodyA = nullptr;
+                r.quietAtA = ~uint64_t{0}; // found quiet with the body
+            }
+            if (r.bodyB == &b) {
+                r.bodyB = nullptr;
+                r.quietAtB = ~uint64_t{0};
+            }
         }
 }
 
@@ -680,29 +808,30 @@ size_t WorldImpl::Listeners(Collider& self, const RigidBody* selfBody, Component
         listenerArena.clear();
         listenerArenaAt = version;
     }
-    if (self.listenersAt_ != version || self.listenersBody_ != bodyObject) {
-        self.listenersAt_ = version;
+    if (self.listenersBody_ != bodyObject) {
         self.listenersBody_ = bodyObject;
-        for (size_t h = 0; h < self.listenersFrom_.size(); ++h) {
-            const auto bit = static_cast<Component::Hook>(Component::kHookContactBegin << h);
-            const size_t from = listenerArena.size();
-            auto gather = [&](const SceneObject& o) {
-                for (auto& comp : o.Components())
-                    if (!comp->HookUnused(bit) && !comp->Expired()) listenerArena.push_back(comp.get());
-            };
-            gather(self.Object());
-            if (bodyObject) gather(*bodyObject);
-            self.listenersFrom_[h] = static_cast<uint32_t>(from);
-            self.listenersCount_[h] = static_cast<uint32_t>(listenerArena.size() - from);
-        }
+        self.listenersAt_.fill(~uint64_t{0});
     }
-    return static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hook)) -
-                               std::countr_zero(static_cast<unsigned>(Component::kHookContactBegin)));
+    const auto h = static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hook)) -
+                                       std::countr_zero(static_cast<unsigned>(Component::kHookContactBegin)));
+    if (self.listenersAt_[h] != version) {
+        self.listenersAt_[h] = version;
+        const size_t from = listenerArena.size();
+        auto gather = [&](const SceneObject& o) {
+            for (auto& comp : o.Components())
+                if (!comp->HookUnused(hook) && !comp->Expired()) listenerArena.push_back(comp.get());
+        };
+        gather(self.Object());
+        if (bodyObject) gather(*bodyObject);
+        self.listenersFrom_[h] = static_cast<uint32_t>(from);
+        self.listenersCount_[h] = static_cast<uint32_t>(listenerArena.size() - from);
+    }
+    return h;
 }
 
-void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA) {
-    if (!r.a || !r.b) return;
-    if (r.trigger && kind == PairEvent::Stay) return;
+bool WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA) {
+    if (!r.a || !r.b) return false;
+    if (r.trigger && kind == PairEvent::Stay) return false;
     Collider* self = sideA ? r.a : r.b;
     Collider* other = sideA ? r.b : r.a;
     RigidBody* selfBody = sideA ? r.bodyA : r.bodyB;
@@ -728,7 +857,7 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
         if (comp->IsActiveAndEnabled()) deliverTo.emplace_back(comp);
     }
     self->listenersCount_[h] = kept;
-    if (deliverTo.empty()) return;
+    if (deliverTo.empty()) return kept == 0;
 
     Contact contact;
     TriggerContact trigger;
@@ -746,7 +875,7 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
         if (kind != PairEvent::End) {
             contact.pointCount = r.pointCount;
             for (int k = 0; k < r.pointCount; ++k) {
-                contact.points[k] = r.points[static_cast<size_t>(k)];
+                contact.points[k] = points[r.firstPoint + static_cast<uint32_t>(k)];
                 if (!sideA) contact.points[k].normal = -contact.points[k].normal;
             }
         }
@@ -755,7 +884,7 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
     for (size_t k = 0; k < deliverTo.size(); ++k) {
         Component* comp = deliverTo[k].Get();
         if (!comp || !comp->IsActiveAndEnabled()) continue;
-        if (!r.a || !r.b) return; // an earlier callback took one of the colliders away
+        if (!r.a || !r.b) return false; // an earlier callback took one of the colliders away
         switch (hook) {
         case Component::kHookTriggerEnter: scene.Invoke(*comp, [&] { comp->OnTriggerEnter(trigger); }); break;
         case Component::kHookTriggerExit: scene.Invoke(*comp, [&] { comp->OnTriggerExit(trigger); }); break;
@@ -764,14 +893,23 @@ void WorldImpl::DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool side
         default: scene.Invoke(*comp, [&] { comp->OnContactEnd(contact); }); break;
         }
     }
+    return false;
 }
 
 void WorldImpl::Deliver() {
     delivering = true;
     for (size_t e = 0; e < events.size(); ++e) {
         PairEvent ev = events[e];
-        DeliverSide(*ev.record, ev.kind, true);
-        DeliverSide(*ev.record, ev.kind, false);
+        PairRecord& r = *ev.record;
+        // A side of a Stay found with no one to tell stays so while no component comes
+        // or goes (the lists only lose the ones found to ignore it): it is skipped.
+        const bool stay = ev.kind == PairEvent::Stay && !r.trigger;
+        for (bool sideA : {true, false}) {
+            uint64_t& quietAt = sideA ? r.quietAtA : r.quietAtB;
+            const uint64_t version = scene.StructureVersion();
+            if (stay && quietAt == version) continue;
+            if (DeliverSide(r, ev.kind, sideA) && stay) quietAt = version; // nothing was called: the version held
+        }
     }
     delivering = false;
     deliverTo.clear();

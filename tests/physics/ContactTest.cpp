@@ -522,3 +522,44 @@ TEST_F(PhysicsFixture, ListenersAddedSwitchedOrDestroyedBetweenStepsAreHeardInOr
     EXPECT_EQ(stepHeard(), (List{"Hull/first", "Hull/third", "Crate/body"})) << "after it was freed";
     g_hookLog = nullptr;
 }
+
+TEST_F(PhysicsFixture, AStayNobodyHearsStartsBeingToldOnceAListenerArrivesOnEitherSide) {
+    // A crate rests on a floor with no one listening on either side, step after step.
+    // Then listeners arrive between steps, on the floor, the crate's collider object and
+    // its body's object in turn: each is told of the very next step's stay, and the pair
+    // keeps reporting one point set per step to every side that listens.
+    SceneObject& floor = Box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    SceneObject& crate = scene.CreateObject("Crate");
+    crate.GetTransform().SetPosition({0, 0.5f, 0});
+    crate.AddComponent<RigidBody>();
+    SceneObject& hull = Box("Hull", {0, 0.5f, 0}, {1, 1, 1}, 0, &crate.GetTransform());
+    std::vector<std::string> log;
+    g_hookLog = &log;
+    Steps(20);
+    EXPECT_TRUE(log.empty());
+    ASSERT_EQ(World().TouchingPairCount(), 1u);
+
+    using List = std::vector<std::string>;
+    struct Case {
+        SceneObject* on;
+        const char* tag;
+        List heard; // the stays told on the next step, in delivery order
+    };
+    const Case cases[] = {
+        {&floor, "floor", {"Floor/floor stay Hull"}},
+        {&hull, "hull", {"Floor/floor stay Hull", "Hull/hull stay Floor"}},
+        {&crate, "body", {"Floor/floor stay Hull", "Hull/hull stay Floor", "Crate/body stay Floor"}},
+    };
+    for (const Case& c : cases) {
+        c.on->AddComponent<HearsAll>().tag = c.tag;
+        for (int step = 0; step < 3; ++step) {
+            log.clear();
+            Steps(1);
+            List heard;
+            for (const std::string& line : log) heard.push_back(line.substr(0, line.rfind(' ')));
+            EXPECT_EQ(heard, c.heard) << c.tag << " step " << step;
+            for (const std::string& line : log) EXPECT_NE(line.back(), '0') << line; // points told
+        }
+    }
+    g_hookLog = nullptr;
+}

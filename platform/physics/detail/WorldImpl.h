@@ -41,10 +41,14 @@ inline bool Same(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z
 // Bit-exact, so -0 and 0 differ and a NaN equals itself: equal bits give equal results.
 inline bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 inline bool SameBits(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
+inline bool SameBits(const btVector3& a, const btVector3& b) {
+    return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+}
+inline bool SameBits(const btMatrix3x3& a, const btMatrix3x3& b) {
+    return SameBits(a[0], b[0]) && SameBits(a[1], b[1]) && SameBits(a[2], b[2]);
+}
 inline bool SameBits(const btTransform& a, const btTransform& b) {
-    auto same = [](const btVector3& x, const btVector3& y) { return std::memcmp(x.m_floats, y.m_floats, 3 * sizeof(btScalar)) == 0; };
-    return same(a.getOrigin(), b.getOrigin()) && same(a.getBasis()[0], b.getBasis()[0]) &&
-           same(a.getBasis()[1], b.getBasis()[1]) && same(a.getBasis()[2], b.getBasis()[2]);
+    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis(), b.getBasis());
 }
 
 // A transform's world version as physics last took it. The version moves with every
@@ -70,16 +74,38 @@ private:
 
 enum class ShellKind : uint8_t { Static, Trigger, Body, RagdollPart };
 
-// One Bullet collision object and what it stands for.
-struct Shell {
+// A collider as reading contacts needs it: kept on the shell when its colliders are set,
+// so a step's contacts are read without visiting the colliders themselves.
+struct ShellCollider {
+    Collider* collider = nullptr;
+    uint32_t id = 0; // the collider's id_ (fixed once given)
+};
+
+// One Bullet collision object and what it stands for. Laid out by use: what reading a
+// step's contacts needs comes first, with the object, in one cache line; then what
+// syncing its pose around a step needs.
+struct alignas(64) Shell {
+    static constexpr size_t kNearChildren = 2;
     ShellKind kind = ShellKind::Static;
+    bool compound = false;
+    uint32_t childCount = 0;         // compound: the children in `children`
+    RigidBody* body = nullptr;       // Body: its component; Trigger: the body it rides on
+    // Who a contact point on it belongs to, as set by the last build: for a compound,
+    // its first children (the rest only in `children`); else the collider of a Static
+    // or Trigger shell or of a Body's one shape (none for an empty body, a ragdoll part).
+    std::array<ShellCollider, kNearChildren> near{};
     std::unique_ptr<btCollisionObject> object;          // a btRigidBody for Body and RagdollPart
+
+    alignas(64) PlacementWatch watch; // Body, Static, static Trigger: its transform when last read or written
+    bool hasWritten = false;         // Body: whether the transform still holds the write in `written`
+    bool inWorld = false;
+    btTransform written;             // Body: the pose it last wrote to its transform
+
+    std::vector<ShellCollider> children; // compound: per child index
     std::vector<std::unique_ptr<btCollisionShape>> shapes; // the top shape first, then compound children
     btCollisionShape* shape = nullptr;
-    RigidBody* body = nullptr;       // Body: its component; Trigger: the body it rides on
     Collider* collider = nullptr;    // Static and Trigger
     std::vector<Collider*> members;  // Body: compound child index -> collider
-    bool compound = false;
     Ragdoll* ragdoll = nullptr;      // RagdollPart
     Transform* excludeRoot = nullptr;// RagdollPart: never touches colliders under this
     uint32_t layers = 0;             // a bit per layer of its colliders
@@ -87,10 +113,6 @@ struct Shell {
     btTransform offset = btTransform::getIdentity(); // Trigger on a body: pose in the body's frame
     Vec3 lastPosition;               // Static / static Trigger: the object's pose it was placed at
     Quat lastRotation;
-    PlacementWatch watch;            // Body, Static, static Trigger: its transform when last read or written
-    btTransform written;             // Body: the pose it last wrote to its transform ...
-    bool hasWritten = false;         // ... and whether the transform still holds that write
-    bool inWorld = false;
 };
 
 struct RagdollPart {
@@ -111,16 +133,30 @@ struct RagdollState {
 };
 
 // A touching pair of colliders after a step, seen from `a` (the one that joined first).
+// Its points live in the world's list of the step's points, so records stay small to
+// sort and copy; only Begin and Stay read them, while that step's list is current.
 struct PairRecord {
+    PairRecord() = default;
+    // Every field at once, so a record is written straight into its list.
+    PairRecord(uint64_t key_, Collider* a_, Collider* b_, RigidBody* bodyA_, RigidBody* bodyB_, Vec3 velocityA_,
+               Vec3 velocityB_, uint32_t firstPoint_, bool trigger_, uint32_t arrival_)
+        : key(key_), a(a_), b(b_), bodyA(bodyA_), bodyB(bodyB_), velocityA(velocityA_), velocityB(velocityB_),
+          firstPoint(firstPoint_), trigger(trigger_), arrival(arrival_) {}
+
     uint64_t key = 0;
     Collider* a = nullptr;
     Collider* b = nullptr;
     RigidBody* bodyA = nullptr;
     RigidBody* bodyB = nullptr;
-    bool trigger = false;
-    Vec3 velocityA, velocityB;
+    Vec3 velocityA, velocityB; // contacts only: triggers are told no velocities ...
+    uint32_t firstPoint = 0;   // ... nor points: points[firstPoint, firstPoint + pointCount), normals toward a
     int pointCount = 0;
-    std::array<ContactPoint, Contact::kMaxPoints> points; // normals toward a
+    bool trigger = false;
+    uint32_t arrival = 0;      // its place in the step's manifold order
+    // Per side, the structure version at which it had no one left to tell of a Stay, with
+    // its body as it is here: while the version holds, that side of later Stays of the
+    // pair tells nobody.
+    uint64_t quietAtA = ~uint64_t{0}, quietAtB = ~uint64_t{0};
 };
 
 struct PairEvent {
@@ -167,7 +203,7 @@ struct WorldImpl {
     void SyncAfter();
     void CollectPairs();
     void Deliver();
-    void DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA);
+    bool DeliverSide(const PairRecord& r, PairEvent::Kind kind, bool sideA); // true: no one to tell on that side
     size_t Listeners(Collider& self, const RigidBody* selfBody, Component::Hook hook); // its range's hook index
     void ForgetPairs(const Collider& c);
 
@@ -177,7 +213,8 @@ struct WorldImpl {
     uint64_t ChainOf(const Collider& c, const Transform* stop) const;
     void AddToWorld(Shell& s);
     void RemoveFromWorld(Shell& s);
-    static Collider* ColliderOf(const Shell& s, int childIndex);
+    static ShellCollider ColliderOf(const Shell& s, int childIndex);
+    static void SetContactColliders(Shell& s);
     static RigidBody* FindBody(const Transform& from); // nearest enabled body on it or above
     static bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b);
     void ForgetBody(const RigidBody& b);
@@ -206,8 +243,25 @@ struct WorldImpl {
     uint64_t chainsCheckedAt = ~uint64_t{0}; // the scene's structure version at the last CheckChains
     std::vector<Collider*> below; // reused by Rebuild
 
+    // The colliders with a shell of their own (static ones and triggers), in
+    // registration order, and their transforms: what SyncBefore places each step. Made
+    // again after anything that may change a collider's shell.
+    struct SoloPlacement {
+        Shell* shell = nullptr;
+        const Transform* transform = nullptr;
+        const btRigidBody* rides = nullptr; // a trigger on a body: the body's Bullet body (may be null)
+        // The body's pose the trigger was last placed from: while it reads the same, the
+        // trigger's pose (nothing else sets it) would be set to the bits it holds.
+        btTransform riddenFrom;
+        bool hasRidden = false;
+    };
+    std::vector<SoloPlacement> solos;
+    bool solosStale = true;
+    std::vector<RigidBody*> writers; // reused by each step: the bodies SyncAfter may write, in order
+
     std::vector<PairRecord> current, previous;
-    std::vector<PairRecord> found;                    // reused by CollectPairs: one per run of manifold points
+    std::vector<PairRecord> found;                    // reused by CollectPairs when a pair came in several runs
+    std::vector<ContactPoint> points;                 // reused by CollectPairs: the points of this step's records
     std::vector<std::pair<uint64_t, uint32_t>> order; // reused by CollectPairs: key, index in found
     std::vector<PairEvent> events;
     bool delivering = false;
