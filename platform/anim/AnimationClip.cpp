@@ -11,60 +11,65 @@ namespace Dravik {
 
 namespace {
 
-template <class Key>
-size_t SegmentOf(const std::vector<Key>& keys, float t, uint32_t& cursor) {
-    // Index of the last key at or before t (keys.size() >= 2 and front < t < back), found
-    // by walking on from the cursor, or from the start when t went back (a loop wrapped).
-    size_t i = cursor < keys.size() - 1 ? cursor : 0;
-    if (!(keys[i].time <= t)) i = 0;
-    while (keys[i + 1].time <= t) ++i; // stops: the last key is later than t
-    cursor = static_cast<uint32_t>(i);
-    return i;
-}
-
-// The spans of a rotation track, set up to give what Quat::Slerp gives for the same
-// keys and fraction, bit for bit, without its per-call acos and sin of the angle.
-void PrepareRotationSpans(BoneTrack& track) {
-    using Span = BoneTrack::RotationSpan;
-    track.rotationSpans.clear();
+// The stretches of a track, set up to give what Quat::Slerp and Vec3::LerpUnclamped
+// give for the same keys and fraction, bit for bit, without Slerp's per-call acos and
+// sin of the angle.
+void PrepareStretches(BoneTrack& track) {
+    using Stretch = BoneTrack::RotationStretch;
+    track.rotationStretches.clear();
     for (size_t i = 0; i + 1 < track.rotation.size(); ++i) {
         Quat a = track.rotation[i].value, b = track.rotation[i + 1].value;
-        Span span;
+        Stretch st;
+        st.start = track.rotation[i].time;
+        st.end = track.rotation[i + 1].time;
+        st.length = st.end - st.start;
         float d = Quat::Dot(a, b);
         if (a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w && d > 0.9995f) {
-            span.kind = Span::Kind::Hold;
-            span.from = span.to = Quat::Slerp(a, b, 0); // the same for every fraction
+            st.kind = Stretch::Kind::Hold;
+            st.from = Quat::Slerp(a, b, 0); // the same for every fraction
         } else {
             if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
-            span.from = a;
-            span.to = b;
+            st.from = a;
+            st.to = b;
             if (d > 0.9995f) {
-                span.kind = Span::Kind::Lerp;
+                st.kind = Stretch::Kind::Lerp;
+                st.to = {b.x - a.x, b.y - a.y, b.z - a.z, b.w - a.w};
             } else {
-                span.kind = Span::Kind::Slerp;
-                span.theta = std::acos(d);
-                span.sinTheta = std::sin(span.theta);
+                st.kind = Stretch::Kind::Slerp;
+                st.theta = std::acos(d);
+                st.sinTheta = std::sin(st.theta);
             }
         }
-        track.rotationSpans.push_back(span);
+        track.rotationStretches.push_back(st);
+    }
+    if (!track.rotation.empty()) {
+        track.rotationFirst = track.rotation.front().time;
+        track.rotationLast = track.rotation.back().time;
+    }
+    track.positionStretches.clear();
+    for (size_t i = 0; i + 1 < track.position.size(); ++i) {
+        BoneTrack::PositionStretch st;
+        st.start = track.position[i].time;
+        st.end = track.position[i + 1].time;
+        st.length = st.end - st.start;
+        st.from = track.position[i].value;
+        st.step = track.position[i + 1].value - st.from;
+        track.positionStretches.push_back(st);
+    }
+    if (!track.position.empty()) {
+        track.positionFirst = track.position.front().time;
+        track.positionLast = track.position.back().time;
     }
 }
 
-Quat SampleSpan(const BoneTrack::RotationSpan& span, float t) {
-    using Kind = BoneTrack::RotationSpan::Kind;
-    const Quat& a = span.from;
-    const Quat& b = span.to;
-    t = Clamp01(t);
-    switch (span.kind) {
-    case Kind::Hold: return a;
-    case Kind::Lerp: {
-        Quat r{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-        return r.Normalized();
-    }
-    case Kind::Slerp: break;
-    }
-    float wa = std::sin((1 - t) * span.theta) / span.sinTheta, wb = std::sin(t * span.theta) / span.sinTheta;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.Normalized();
+// The latest time t below `duration` whose t / duration rounds below 1, so that
+// Repeat(t, duration) wraps nothing off and gives t; every earlier positive time does the
+// same, as the rounded quotient never falls when t grows.
+float UnwrappedUntil(float duration) {
+    if (!std::isfinite(duration)) return 0; // nothing to keep: the wrap itself gives NaN
+    float t = duration;
+    while (t > 0 && !(t / duration < 1.0f)) t = std::nextafter(t, 0.0f);
+    return t;
 }
 
 template <class Value, class Key>
@@ -114,6 +119,7 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std:
     }
     ctx.field = "duration";
     if (!(clip->duration_ > 0)) ctx.Fail("a duration in seconds greater than 0", j.value("duration", Json()));
+    clip->unwrapped_ = UnwrappedUntil(clip->duration_);
     auto bones = j.find("bones");
     ctx.field = "bones";
     if (bones == j.end() || !bones->is_object() || bones->empty())
@@ -130,7 +136,7 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, const std:
             else if (ch.key() == "position") ReadKeys<Vec3>(*ch, track.position, clip->duration_, ctx, false);
             else ctx.Fail("unknown channel; expected \"rotation\" or \"position\"");
         }
-        PrepareRotationSpans(track);
+        PrepareStretches(track);
         clip->tracks_.push_back(std::move(track));
     }
     return clip;
@@ -147,39 +153,6 @@ std::shared_ptr<AnimationClip> AnimationClip::LoadAsset(const std::string& path,
         error = e.what();
         return nullptr;
     }
-}
-
-float AnimationClip::LocalTime(float elapsed) const {
-    if (elapsed <= 0) return 0;
-    if (loop_) {
-        float t = Repeat(elapsed, duration_);
-        return t >= duration_ ? 0.0f : t;
-    }
-    return std::min(elapsed, duration_);
-}
-
-Quat AnimationClip::SampleRotationKeys(const BoneTrack& track, float t, uint32_t& cursor) const {
-    const auto& k = track.rotation;
-    if (t <= k.front().time) return k.front().value;
-    if (t >= k.back().time) return k.back().value;
-    size_t i = SegmentOf(k, t, cursor);
-    float span = k[i + 1].time - k[i].time;
-    float s = span > 0 ? (t - k[i].time) / span : 1.0f;
-    track.rotationSampled = SampleSpan(track.rotationSpans[i], Blend(s));
-    track.rotationSampledAt = t;
-    return track.rotationSampled;
-}
-
-Vec3 AnimationClip::SamplePositionKeys(const BoneTrack& track, float t, uint32_t& cursor) const {
-    const auto& k = track.position;
-    if (t <= k.front().time) return k.front().value;
-    if (t >= k.back().time) return k.back().value;
-    size_t i = SegmentOf(k, t, cursor);
-    float span = k[i + 1].time - k[i].time;
-    float s = span > 0 ? (t - k[i].time) / span : 1.0f;
-    track.positionSampled = Vec3::LerpUnclamped(k[i].value, k[i + 1].value, Blend(s));
-    track.positionSampledAt = t;
-    return track.positionSampled;
 }
 
 } // namespace Dravik

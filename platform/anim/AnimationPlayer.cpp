@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/anim/RotationBatch.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
@@ -52,8 +53,6 @@ int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
     BindClip(known_.back());
     // A clip plays in one state at most: room for all of them now, none while playing.
     states_.reserve(known_.size());
-    pose_.reserve(known_.size());
-    nextPose_.reserve(known_.size());
     return static_cast<int>(known_.size() - 1);
 }
 
@@ -82,6 +81,7 @@ void AnimationPlayer::BindClip(Known& known) {
         known.slots[static_cast<size_t>(it - bones_.begin())] =
             Slot{track.rotation.empty() ? nullptr : &track, track.position.empty() ? nullptr : &track, 0, 0};
     }
+    for (State& s : states_) s.slots = known_[static_cast<size_t>(s.clip)].slots.data(); // may have moved
 }
 
 void AnimationPlayer::RebindBones() {
@@ -124,12 +124,21 @@ bool AnimationPlayer::Finished(const State& s) const {
     return !c.Loops() && s.time >= c.Duration();
 }
 
+AnimationPlayer::State AnimationPlayer::NewState(int clip, float time, float weight, float targetWeight, float fadeSpeed) {
+    Known& k = known_[static_cast<size_t>(clip)];
+    State s{clip, time, weight, targetWeight, fadeSpeed};
+    s.source = k.clip.get();
+    s.slots = k.slots.data();
+    return s;
+}
+
 bool AnimationPlayer::PlayIndex(int clip) {
     if (clip < 0) return false;
-    State keep{clip, 0, 1, 1, 0};
+    State keep = NewState(clip, 0, 1, 1, 0);
     if (const State* s = StateOf(clip); s && clip == current_ && !Finished(*s)) keep.time = s->time;
     states_.clear();
     states_.push_back(keep);
+    poseWritten_ = false;
     current_ = clip;
     startedDefault_ = true;
     return true;
@@ -141,7 +150,8 @@ bool AnimationPlayer::CrossFadeIndex(int clip, float seconds) {
     float rate = 1.0f / seconds;
     State* target = StateOf(clip);
     if (!target) {
-        states_.push_back(State{clip, 0, 0, 1, rate});
+        states_.push_back(NewState(clip, 0, 0, 1, rate));
+        poseWritten_ = false;
         target = &states_.back();
     } else if (target->weight <= 0 || Finished(*target)) {
         target->time = 0;
@@ -182,6 +192,7 @@ bool AnimationPlayer::CrossFade(const Asset<AnimationClip>& clip, float seconds)
 
 void AnimationPlayer::Stop() {
     states_.clear();
+    poseWritten_ = false;
     current_ = -1;
 }
 
@@ -226,12 +237,14 @@ void AnimationPlayer::Advance(float dt) {
     for (State& s : states_) {
         s.time += dt;
         // A looping clip's time is kept small so float precision lasts a long run.
-        const AnimationClip& c = *known_[static_cast<size_t>(s.clip)].clip;
-        if (c.Loops() && s.time >= c.Duration()) s.time = Repeat(s.time, c.Duration());
+        const AnimationClip& c = *s.source;
+        if (c.Loops() && s.time >= c.Duration()) s.time = pose::Repeat(s.time, c.Duration());
         else if (!c.Loops()) s.time = std::min(s.time, c.Duration());
-        s.weight = MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
+        s.weight = pose::MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
+        s.localTime = c.LocalTime(s.time);
     }
-    std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; });
+    if (std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; }) > 0)
+        poseWritten_ = false;
     WritePose();
 }
 
@@ -240,9 +253,6 @@ namespace {
 // Equal bit patterns (a -0 is not a 0, a NaN equals itself), compared component by
 // component in registers rather than through memory.
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
-bool SameBits(Quat a, Quat b) {
-    return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z)) | (Bits(a.w) ^ Bits(b.w))) == 0;
-}
 bool SameBits(Vec3 a, Vec3 b) { return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0; }
 
 } // namespace
@@ -253,11 +263,12 @@ void AnimationPlayer::ForgetPose() {
     for (Written& w : written_) w.rotationLive = w.positionLive = false;
 }
 
-inline void AnimationPlayer::WriteRotation(Written& w, Quat q) {
+inline void AnimationPlayer::WriteRotation(Written& w, pose::Float4 q) {
     Transform& t = *w.transform;
-    if (w.rotationLive && SameBits(q, w.rotation) && SameBits(t.LocalRotation(), q)) return;
-    t.SetLocalRotationUnit(q); // sampled and blended poses come out of unit length
-    w.rotation = q;
+    if (w.rotationLive && pose::SameBits(q, pose::Load(w.rotation)) && pose::SameBits(pose::Load(t.LocalRotation()), q)) return;
+    const Quat r = pose::Store(q);
+    t.SetLocalRotationUnit(r); // sampled and blended poses come out of unit length
+    w.rotation = r;
     w.rotationLive = true;
 }
 
@@ -280,76 +291,117 @@ void AnimationPlayer::RefreshBoneTransforms() {
 }
 
 void AnimationPlayer::WritePose() {
+    static_assert(kGroup <= RotationBatch::kCapacity, "a group's rotations fit one batch");
     if (states_.empty()) return;
     RefreshBoneTransforms();
-    nextPose_.clear();
-    for (const State& s : states_)
-        nextPose_.push_back(PoseKey{s.clip, known_[static_cast<size_t>(s.clip)].clip->LocalTime(s.time), s.weight});
+    bool samePose = poseWritten_;
+    for (const State& s : states_) samePose = samePose && s.localTime == s.posedTime && s.weight == s.posedWeight;
     const size_t n = written_.size();
     Written* written = written_.data();
-    if (poseWritten_ && nextPose_ == pose_) {
+    if (samePose) {
         // The same pose as last time (a finished one-shot held, a player at speed 0):
         // only a bone something else moved meanwhile needs its value back.
         for (size_t b = 0; b < n; ++b) {
             Written& w = written[b];
             if (!w.transform) continue;
-            if (w.rotationLive) WriteRotation(w, w.rotation);
+            if (w.rotationLive) WriteRotation(w, pose::Load(w.rotation));
             if (w.positionLive) WritePosition(w, w.position);
         }
         return;
     }
-    pose_.swap(nextPose_);
+    for (State& s : states_) {
+        s.posedTime = s.localTime;
+        s.posedWeight = s.weight;
+    }
     poseWritten_ = true;
     if (states_.size() > 1 || !(states_[0].weight >= 1)) {
         WriteBlended();
         return;
     }
     // One clip at full weight, the usual case: its samples are the pose as they are.
-    Known& k = known_[static_cast<size_t>(states_[0].clip)];
-    const AnimationClip& clip = *k.clip;
-    const float time = pose_[0].time;
-    Slot* slots = k.slots.data();
+    // A rotation that needs mixing waits in the batch, to be mixed with the others.
+    const AnimationClip& clip = *states_[0].source;
+    const float time = states_[0].localTime;
+    Slot* slots = states_[0].slots;
+    RotationBatch batch;
+    auto writeMixed = [&] {
+        batch.Run();
+        for (int i = 0; i < batch.Count(); ++i) WriteRotation(written[batch.Tag(i)], batch.Value(i));
+        batch.Clear();
+    };
     for (size_t b = 0; b < n; ++b) {
         Written& w = written[b];
         if (!w.transform) continue;
         Slot& slot = slots[b];
-        if (slot.rotation) WriteRotation(w, clip.SampleRotation(*slot.rotation, time, slot.rotationCursor));
-        else w.rotationLive = false;
+        if (slot.rotation) {
+            pose::Float4 q;
+            if (batch.Sample(clip, *slot.rotation, time, slot.rotationCursor, static_cast<uint32_t>(b), q)) WriteRotation(w, q);
+            else if (batch.Full()) writeMixed();
+        } else {
+            w.rotationLive = false;
+        }
         if (slot.position) WritePosition(w, clip.SamplePosition(*slot.position, time, slot.positionCursor));
         else w.positionLive = false;
     }
+    writeMixed();
 }
 
 void AnimationPlayer::WriteBlended() {
-    for (size_t b = 0; b < bones_.size(); ++b) {
-        Written& w = written_[b];
-        if (!w.transform) continue;
-        Quat rot;
-        Vec3 pos;
-        float rotWeight = 0, posWeight = 0;
+    // Bones go in groups; each clip's rotations for a group are sampled together and
+    // mixed into what the clips before it gave, bone by bone in the clips' order.
+    const size_t n = written_.size();
+    Written* written = written_.data();
+    pose::Float4 rot[kGroup];
+    Vec3 pos[kGroup];
+    float rotWeight[kGroup], posWeight[kGroup];
+    RotationBatch batch;
+    for (size_t first = 0; first < n; first += kGroup) {
+        const size_t end = std::min(n, first + kGroup);
+        for (size_t g = 0; g < kGroup; ++g) {
+            rot[g] = pose::Load(Quat::Identity());
+            pos[g] = Vec3();
+            rotWeight[g] = posWeight[g] = 0;
+        }
         for (size_t i = 0; i < states_.size(); ++i) {
             const State& s = states_[i];
             if (s.weight <= 0) continue;
-            Known& k = known_[static_cast<size_t>(s.clip)];
-            Slot& slot = k.slots[b];
-            float t = pose_[i].time;
-            if (slot.rotation) {
-                Quat q = k.clip->SampleRotation(*slot.rotation, t, slot.rotationCursor);
-                rotWeight += s.weight;
-                rot = rotWeight == s.weight ? q : Quat::Slerp(rot, q, s.weight / rotWeight);
+            const AnimationClip& clip = *s.source;
+            Slot* slots = s.slots;
+            const float t = s.localTime;
+            auto mixIn = [&](size_t g, pose::Float4 q) {
+                rotWeight[g] += s.weight;
+                rot[g] = rotWeight[g] == s.weight ? q : pose::Slerp(rot[g], q, s.weight / rotWeight[g]);
+            };
+            for (size_t b = first; b < end; ++b) {
+                if (!written[b].transform) continue;
+                Slot& slot = slots[b];
+                const size_t g = b - first;
+                pose::Float4 q;
+                if (slot.rotation && batch.Sample(clip, *slot.rotation, t, slot.rotationCursor, static_cast<uint32_t>(g), q))
+                    mixIn(g, q);
+                if (slot.position) {
+                    Vec3 p = clip.SamplePosition(*slot.position, t, slot.positionCursor);
+                    posWeight[g] += s.weight;
+                    pos[g] = posWeight[g] == s.weight ? p : Vec3::LerpUnclamped(pos[g], p, s.weight / posWeight[g]);
+                }
             }
-            if (slot.position) {
-                Vec3 p = k.clip->SamplePosition(*slot.position, t, slot.positionCursor);
-                posWeight += s.weight;
-                pos = posWeight == s.weight ? p : Vec3::LerpUnclamped(pos, p, s.weight / posWeight);
-            }
+            batch.Run();
+            for (int j = 0; j < batch.Count(); ++j) mixIn(batch.Tag(j), batch.Value(j));
+            batch.Clear();
         }
-        const Bone& bone = bones_[b];
-        // Where the clips together weigh less than 1, the rest pose fills in.
-        if (rotWeight > 0) WriteRotation(w, rotWeight >= 1 ? rot : Quat::Slerp(bone.restRotation, rot, rotWeight));
-        else w.rotationLive = false;
-        if (posWeight > 0) WritePosition(w, posWeight >= 1 ? pos : Vec3::LerpUnclamped(bone.restPosition, pos, posWeight));
-        else w.positionLive = false;
+        for (size_t b = first; b < end; ++b) {
+            Written& w = written[b];
+            if (!w.transform) continue;
+            const Bone& bone = bones_[b];
+            const size_t g = b - first;
+            // Where the clips together weigh less than 1, the rest pose fills in.
+            if (rotWeight[g] > 0)
+                WriteRotation(w, rotWeight[g] >= 1 ? rot[g] : pose::Slerp(pose::Load(bone.restRotation), rot[g], rotWeight[g]));
+            else w.rotationLive = false;
+            if (posWeight[g] > 0)
+                WritePosition(w, posWeight[g] >= 1 ? pos[g] : Vec3::LerpUnclamped(bone.restPosition, pos[g], posWeight[g]));
+            else w.positionLive = false;
+        }
     }
 }
 

@@ -105,20 +105,24 @@ private:
         Vec3 position;
         bool rotationLive = false, positionLive = false; // written by the last pose
     };
-    // What one pose was made of: equal keys give an equal pose.
-    struct PoseKey {
-        int clip;
-        float time; // clip-local
-        float weight;
-        bool operator==(const PoseKey&) const = default;
-    };
     struct State {
         int clip;
         float time;
         float weight;
         float targetWeight;
         float fadeSpeed; // weight per second of animation time
+        // The clip and its slots (known_[clip]), at hand for the frame without a detour
+        // through known_; kept up to date by BindClip.
+        const AnimationClip* source = nullptr;
+        Slot* slots = nullptr;
+        float localTime = 0; // the clip's own time for `time`, as of the last Advance
+        // The clip time and weight the pose last written took from this state (while
+        // poseWritten_): the same again give the same pose.
+        float posedTime = 0, posedWeight = 0;
     };
+
+    // Bones posed together (see RotationBatch).
+    static constexpr size_t kGroup = 8;
 
     void EnsureKnown();
     int FindClip(std::string_view name);
@@ -127,12 +131,13 @@ private:
     State* StateOf(int clip);
     const State* StateOf(int clip) const;
     int FindKnown(std::string_view name) const;
+    State NewState(int clip, float time, float weight, float targetWeight, float fadeSpeed);
     bool PlayIndex(int clip);
     bool CrossFadeIndex(int clip, float seconds);
     bool Finished(const State& s) const;
     void WritePose();
     void WriteBlended();
-    static void WriteRotation(Written& w, Quat q);
+    static void WriteRotation(Written& w, pose::Float4 q);
     static void WritePosition(Written& w, Vec3 p);
     void ForgetPose();
     void RefreshBoneTransforms();
@@ -145,8 +150,8 @@ private:
     std::vector<Written> written_; // per bone
     uint64_t bonesCheckedAt_ = ~uint64_t{0}; // structure version the bones' transforms were read at
     std::vector<State> states_;
-    std::vector<PoseKey> pose_;     // what the pose last written was made of
-    std::vector<PoseKey> nextPose_; // scratch, kept for its capacity
+    // A pose was written from the states as they are now (none has come or gone since),
+    // each keeping what it gave that pose.
     bool poseWritten_ = false;
     int current_ = -1;
 };
