@@ -50,15 +50,6 @@ Vec2 Vec2::ClampLength(Vec2 v, float maxLength) {
 // ---- Vec3 ----
 bool Vec3::operator==(Vec3 o) const { return (*this - o).SqrLength() < 1e-10f; }
 
-Vec3 Vec3::Normalized() const {
-    float len = Length();
-    return len > 0.00001f ? *this / len : Zero();
-}
-
-Vec3 Vec3::Cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 Vec3 Vec3::Lerp(Vec3 a, Vec3 b, float t) {
     t = Clamp01(t);
     return a + (b - a) * t;
@@ -132,23 +123,6 @@ Quat Quat::AngleAxis(float degrees, Vec3 axis) {
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
     // z first, then x, then y about fixed axes: q = qy * qx * qz.
     return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) * AngleAxis(zDeg, Vec3::Forward());
-}
-
-Quat Quat::Normalized() const {
-    float len = std::sqrt(x * x + y * y + z * z + w * w);
-    if (len < 1e-12f) return Identity();
-    return {x / len, y / len, z / len, w / len};
-}
-
-Quat Quat::operator*(Quat e) const {
-    return {w * e.x + x * e.w + y * e.z - z * e.y, w * e.y + y * e.w + z * e.x - x * e.z,
-            w * e.z + z * e.w + x * e.y - y * e.x, w * e.w - x * e.x - y * e.y - z * e.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-    Vec3 q{x, y, z};
-    Vec3 t = Vec3::Cross(q, v) * 2.0f;
-    return v + t * w + Vec3::Cross(q, t);
 }
 
 bool Quat::operator==(Quat o) const { return Dot(*this, o) > 0.999999f; }

@@ -165,6 +165,34 @@ struct Color {
     bool operator==(const Color& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
+// The small ones that every placement and pose goes through, inline so callers keep
+// their values in registers (the same operations in the same order as ever).
+inline Vec3 Vec3::Normalized() const {
+    float len = Length();
+    return len > 0.00001f ? *this / len : Zero();
+}
+
+inline Vec3 Vec3::Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline Quat Quat::Normalized() const {
+    float len = std::sqrt(x * x + y * y + z * z + w * w);
+    if (len < 1e-12f) return Identity();
+    return {x / len, y / len, z / len, w / len};
+}
+
+inline Quat Quat::operator*(Quat e) const {
+    return {w * e.x + x * e.w + y * e.z - z * e.y, w * e.y + y * e.w + z * e.x - x * e.z,
+            w * e.z + z * e.w + x * e.y - y * e.x, w * e.w - x * e.x - y * e.y - z * e.z};
+}
+
+inline Vec3 Quat::operator*(Vec3 v) const {
+    Vec3 q{x, y, z};
+    Vec3 t = Vec3::Cross(q, v) * 2.0f;
+    return v + t * w + Vec3::Cross(q, t);
+}
+
 std::ostream& operator<<(std::ostream& os, Vec2 v);
 std::ostream& operator<<(std::ostream& os, Vec3 v);
 std::ostream& operator<<(std::ostream& os, Quat q);

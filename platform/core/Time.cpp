@@ -1,8 +1,4 @@
 #include "platform/core/Time.h"
 
-namespace Dravik {
-EngineTime& Time() {
-    static EngineTime t;
-    return t;
-}
-} // namespace Dravik
+// The clock lives in the header (an inline variable); this file keeps the library's
+// list of sources as it was.

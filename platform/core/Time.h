@@ -18,7 +18,11 @@ struct EngineTime {
     bool inPhysicsStep = false; // true while physics-step callbacks run
 };
 
+namespace time_detail {
+inline EngineTime clock; // one for the program (an inline variable: a plain read, no call)
+}
+
 // The one engine clock of the running scene.
-EngineTime& Time();
+inline EngineTime& Time() { return time_detail::clock; }
 
 } // namespace Dravik

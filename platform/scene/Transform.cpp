@@ -21,8 +21,7 @@ void Transform::Refresh() const {
     stale_ = false;
 }
 
-void Transform::MarkStale() {
-    if (stale_) return; // its subtree is stale already
+void Transform::MarkSubtreeStale() {
     stale_ = true;
     for (Transform* child : children_) child->MarkStale();
 }

@@ -114,17 +114,22 @@ private:
         return world_;
     }
     void Refresh() const;
-    void MarkStale();
+    // A stale transform's subtree is stale already: only a fresh one has a walk to do.
+    void MarkStale() {
+        if (!stale_) MarkSubtreeStale();
+    }
+    void MarkSubtreeStale();
 
+    // What a setter writes sits together (a pose written to a bone touches one line).
+    Vec3 localPosition_;
+    mutable bool stale_ = true;
+    Quat localRotation_;
+    Vec3 localScale_ = Vec3::One();
     SceneObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    Vec3 localPosition_;
-    Quat localRotation_;
-    Vec3 localScale_ = Vec3::One();
     mutable WorldPlacement world_;
     mutable uint64_t version_ = 0; // counted up by every Refresh
-    mutable bool stale_ = true;
 };
 
 } // namespace Dravik
