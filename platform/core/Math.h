@@ -18,11 +18,14 @@ inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 // Moves `current` toward `target` by at most `maxDelta`.
-float MoveTowards(float current, float target, float maxDelta);
+inline float MoveTowards(float current, float target, float maxDelta) {
+    if (std::fabs(target - current) <= maxDelta) return target;
+    return current + (target > current ? maxDelta : -maxDelta);
+}
 // The shortest signed difference of two angles in degrees, in (-180, 180].
 float DeltaAngle(float current, float target);
 // t wrapped into [0, length].
-float Repeat(float t, float length);
+inline float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
 
 struct Vec2 {
     float x = 0, y = 0;

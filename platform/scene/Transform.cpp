@@ -26,27 +26,6 @@ void Transform::MarkSubtreeStale() {
     for (Transform* child : children_) child->MarkStale();
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const {
-    return Position() + Rotation() * Vec3::Scale(LossyScale(), local);
-}
-
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    Vec3 s = LossyScale();
-    Vec3 v = Rotation().Inverse() * (world - Position());
-    auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-    return {safeDiv(v.x, s.x), safeDiv(v.y, s.y), safeDiv(v.z, s.z)};
-}
-
-void Transform::SetPosition(Vec3 world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
-    MarkStale();
-}
-
-void Transform::SetRotation(Quat world) {
-    localRotation_ = (parent_ ? parent_->Rotation().Inverse() * world : world).Normalized();
-    MarkStale();
-}
-
 void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
     assert(parent != this && "a transform cannot be its own parent");
     if (parent && parent->IsChildOf(*this)) {

@@ -76,8 +76,14 @@ public:
         World();
         return version_;
     }
-    void SetPosition(Vec3 world);
-    void SetRotation(Quat world);
+    void SetPosition(Vec3 world) {
+        localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+        MarkStale();
+    }
+    void SetRotation(Quat world) {
+        localRotation_ = (parent_ ? parent_->Rotation().Inverse() * world : world).Normalized();
+        MarkStale();
+    }
     Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
 
@@ -85,8 +91,14 @@ public:
     Vec3 Right() const { return Rotation() * Vec3::Right(); }
     Vec3 Up() const { return Rotation() * Vec3::Up(); }
 
-    Vec3 TransformPoint(Vec3 local) const;
-    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformPoint(Vec3 local) const { return Position() + Rotation() * Vec3::Scale(LossyScale(), local); }
+    Vec3 InverseTransformPoint(Vec3 world) const {
+        const WorldPlacement& w = World();
+        Vec3 s = w.scale;
+        Vec3 v = w.rotation.Inverse() * (world - w.position);
+        auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+        return {safeDiv(v.x, s.x), safeDiv(v.y, s.y), safeDiv(v.z, s.z)};
+    }
     Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
     Vec3 InverseTransformDirection(Vec3 world) const { return Rotation().Inverse() * world; }
 
