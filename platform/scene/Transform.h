@@ -132,16 +132,18 @@ private:
     }
     void MarkSubtreeStale();
 
-    // What a setter writes sits together (a pose written to a bone touches one line).
-    Vec3 localPosition_;
+    // What setters write and reads compute sits together at the front (a pose written
+    // to a bone, a placement read after a move, touch one or two lines); the links
+    // walked less often come last.
     mutable bool stale_ = true;
+    Transform* parent_ = nullptr;
+    Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_ = Vec3::One();
-    SceneObject& owner_;
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     mutable WorldPlacement world_;
     mutable uint64_t version_ = 0; // counted up by every Refresh
+    SceneObject& owner_;
+    std::vector<Transform*> children_;
 };
 
 } // namespace Dravik
