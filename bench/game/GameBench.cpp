@@ -250,6 +250,7 @@ int LargestLevel(int& bodies) {
 
 struct PlayFigures {
     double frameSeconds = 0, rawStepSeconds = 0, ratio = 0;
+    double ratioInPlay = 0; // the same over frames of play only (raw Bullet for their steps)
     double restartSeconds = 0;     // Restart() and the extra cost of the frame after it
     double restartCallSeconds = 0; // Restart() alone
     double allocCarrying = -1, allocAiming = -1, allocFlying = -1;
@@ -285,7 +286,8 @@ PlayFigures MeasurePlay(int level) {
     // the bodies as they are then, as many steps as the game took.
     const char* trace = std::getenv("DRAVIK_BENCH_ALLOC_TRACE");
     g_traceLeft = trace ? std::atoi(trace) : 0;
-    double gameTotal = 0, rawTotal = 0;
+    double gameTotal = 0, rawTotal = 0, playTotal = 0;
+    long long playSteps = 0;
     long long rawSteps = 0;
     long long allocs[4] = {0, 0, 0, 0}, frames[4] = {0, 0, 0, 0};
     Situation previous = Situation::Other;
@@ -302,10 +304,19 @@ PlayFigures MeasurePlay(int level) {
             const long long a0 = g_allocations;
             const bool steady = before != Situation::Other && before == previous;
             g_tracing = steady;
+            const bool playingBefore = LayerDefault::Default->Playing();
+            const uint64_t stepsThen = Time().physicsStepCount;
             auto t0 = Clock::now();
             game->RunFrame(kFrame, p);
-            stretch += Since(t0);
+            const double spent = Since(t0);
+            stretch += spent;
             g_tracing = false;
+            // Frames of play alone: the level was playing before and after (no restart's
+            // first frame, no menu), for the weight of the rest in the figure.
+            if (playingBefore && LayerDefault::Default->Playing()) {
+                playTotal += spent;
+                playSteps += static_cast<long long>(Time().physicsStepCount - stepsThen);
+            }
             // Steady: the same situation in the frame before, this one and the next, and
             // no change of screen or of carrier in it (a level ending, a pass landing).
             if (steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
@@ -326,6 +337,7 @@ PlayFigures MeasurePlay(int level) {
         rawSteps += steps;
     }
     out.ratio = gameTotal / rawTotal;
+    out.ratioInPlay = playTotal / (rawTotal / static_cast<double>(std::max<long long>(rawSteps, 1)) * static_cast<double>(playSteps));
     long long playedFrames = 0;
     for (long long f : frames) playedFrames += f;
     out.frameSeconds = gameTotal / (kStretches * kStretch);
@@ -428,6 +440,7 @@ int main() {
     if (std::getenv("DRAVIK_BENCH_PLAY_ONLY")) {
         PlayFigures play = MeasurePlay(level);
         Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
+        Print("frame_cost_ratio_vs_raw_bullet_in_play", play.ratioInPlay, "ratio");
         Print("frame_cost_headless_us", play.frameSeconds * 1e6, "us");
         Print("raw_bullet_step_us", play.rawStepSeconds * 1e6, "us");
         return 0;
@@ -454,6 +467,7 @@ int main() {
 
     const double worstAlloc = std::max({play.allocCarrying, play.allocAiming, play.allocFlying});
     Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
+    Print("frame_cost_ratio_vs_raw_bullet_in_play", play.ratioInPlay, "ratio");
     Print("frame_cost_headless_us", play.frameSeconds * 1e6, "us");
     Print("raw_bullet_step_us", play.rawStepSeconds * 1e6, "us");
     Print("allocations_per_frame", worstAlloc, "allocations");
