@@ -1,8 +1,8 @@
 // The math a pose runs on every bone every frame, kept inline so the pose loops hold a
 // rotation in one vector register from the sample to the write instead of passing it
-// through memory to and from out-of-line calls. Each function is a copy of the core's
-// one of the same name (Quat::Normalized, Quat::Slerp, Repeat, MoveTowards): the same
-// float operations in the same order, so it gives the same result bit for bit. Sines
+// through memory to and from out-of-line calls. Normalized and Slerp are the core's
+// Quat::Normalized and Quat::Slerp on a vector register: the same float operations in
+// the same order, so they give the same result bit for bit. Sines
 // and cosines go through the same library calls. A vector operation here works on each
 // component alone, exactly as the four scalar operations it stands for.
 #pragma once
@@ -61,13 +61,8 @@ inline Float4 Slerp(Float4 a, Float4 b, float t) {
     return Normalized(a * wa + b * wb);
 }
 
-// Repeat.
-inline float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
-
-// MoveTowards.
-inline float MoveTowards(float current, float target, float maxDelta) {
-    if (std::fabs(target - current) <= maxDelta) return target;
-    return current + (target > current ? maxDelta : -maxDelta);
-}
+// The core's own, inline there.
+using Dravik::MoveTowards;
+using Dravik::Repeat;
 
 } // namespace Dravik::pose

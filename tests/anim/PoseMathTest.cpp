@@ -1,5 +1,5 @@
 // The pose's inline math and its batched sampling against what they stand in for, bit
-// for bit: the core's Quat::Normalized, Quat::Slerp, Repeat and MoveTowards, the clip's
+// for bit: the core's Quat::Normalized and Quat::Slerp, the clip's
 // own time from the plain wrap, and one sample at a time. Any drift here would show in
 // the game's state hashes, far from its cause.
 #include <gtest/gtest.h>
@@ -48,10 +48,6 @@ TEST(PoseMath, InlineCopiesGiveTheCoreResultsBitForBit) {
         ExpectSameBits(pose::Store(pose::Slerp(pose::Load(a), pose::Load(b), t)), Quat::Slerp(a, b, t), "Slerp", i);
         Quat raw = RandomQuat(rng, i % 5 == 0 ? 1e-7f : 3);
         ExpectSameBits(pose::Store(pose::Normalized(pose::Load(raw))), raw.Normalized(), "Normalized", i);
-
-        float x = any(rng) * 10, length = std::fabs(any(rng)) + 0.01f, target = any(rng), step = std::fabs(any(rng));
-        EXPECT_EQ(Bits(pose::Repeat(x, length)), Bits(Repeat(x, length))) << "Repeat case " << i;
-        EXPECT_EQ(Bits(pose::MoveTowards(x, target, step)), Bits(MoveTowards(x, target, step))) << "MoveTowards case " << i;
     }
 }
 
