@@ -1,5 +1,6 @@
 #include "passing/MonoTrajectoryMarker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "field/MonoBallController.h"
@@ -45,11 +46,18 @@ void MonoTrajectoryMarker::OnPhysicsStep() {
     if (!MonoPlayerController::ballTransitionInfo || !owner) return;
     const float ratio = MonoPlayerController::ballTransitionInfo->TimeToMove() / step;
     const int n = std::isfinite(ratio) ? static_cast<int>(ratio) : 0;
-    HideIndicatorView();
-    for (int i = 1; i < n && i <= kPoolSize - 1 && i < static_cast<int>(objects.size()); ++i) {
-        const Vec3 position = owner->CalculateBallPositionInTransition(step * static_cast<float>(i));
+    // Dots 1 .. n-1 show, placed anew; every other one is hidden. A dot shown in the
+    // last step as in this one stays switched on (switching the row off and on again
+    // each step would wake and stop every dot's components for nothing).
+    const int shown = std::min({n, kPoolSize, static_cast<int>(objects.size())});
+    for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
         MeshRenderer* dot = objects[static_cast<size_t>(i)].Get();
         if (!dot) continue;
+        if (i == 0 || i >= shown) {
+            dot->Object().SetActive(false);
+            continue;
+        }
+        const Vec3 position = owner->CalculateBallPositionInTransition(step * static_cast<float>(i));
         Transform& t = dot->GetTransform();
         const float size = curveIndicatorSize.Evaluate((1.0f / static_cast<float>(n)) * static_cast<float>(i));
         t.SetLocalScale(Vec3::One() * size);

@@ -2,11 +2,15 @@
 // motion, release, and watch the ball fly the arc to the receiver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "field/MonoBallController.h"
 #include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
+#include "passing/MonoTrajectoryMarker.h"
 #include "tests/harness/GameHarness.h"
 
 using namespace Dravik;
@@ -54,11 +58,32 @@ TEST(PassPlay, RunAimReleaseAndTheReceiverTakesTheBall) {
     EXPECT_EQ(MonoPlayerController::ballTransitionInfo->assignNewController.Get(), second);
     EXPECT_GT(first->GetTransform().Position().z, 5.0f) << "the first player ran forward";
 
-    // Aim a little to the side, then let go.
-    h.MoveTo({600, 860});
-    h.Frames(3);
+    // Aim a little to the side, then let go. While aiming, the preview shows one run of
+    // dots from the second on (the first would sit in the kicker's feet), the rest hidden;
+    // once the ball flies, none.
+    const MonoTrajectoryMarker& marker = *first->Object().GetComponent<MonoTrajectoryMarker>();
+    auto shownDots = [&] {
+        std::vector<int> shown;
+        const auto& dots = marker.objects;
+        for (size_t i = 0; i < dots.size(); ++i)
+            if (dots[i] && dots[i]->Object().ActiveInHierarchy()) shown.push_back(static_cast<int>(i));
+        return shown;
+    };
+    for (int x : {600, 420, 700}) {
+        h.MoveTo({static_cast<float>(x), 860});
+        h.Frames(6);
+        const std::vector<int> shown = shownDots();
+        ASSERT_FALSE(shown.empty()) << "aiming at x " << x;
+        for (size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], static_cast<int>(k) + 1) << "aiming at x " << x;
+        // One dot per step of flight time up to the receiver (give or take the one the
+        // flight time may have crossed since the last physics step placed them).
+        const float flight = MonoPlayerController::ballTransitionInfo->TimeToMove();
+        const int expected = std::min(static_cast<int>(flight / marker.step), MonoTrajectoryMarker::kPoolSize) - 1;
+        EXPECT_NEAR(static_cast<int>(shown.size()), expected, 1) << "aiming at x " << x;
+    }
     h.Release();
     h.Frame();
+    EXPECT_TRUE(shownDots().empty());
     EXPECT_TRUE(MonoPlayerController::ballMoving);
     EXPECT_FALSE(MonoPlayerController::pointingBall);
     EXPECT_FLOAT_EQ(LayerDefault::TimeScale, 1.0f);
