@@ -92,7 +92,7 @@ public:
         if (elapsed <= 0) return 0;
         if (loop_) {
             if (elapsed <= unwrapped_) return elapsed; // what the wrap below gives for it
-            float t = pose::Repeat(elapsed, duration_);
+            float t = Repeat(elapsed, duration_);
             return t >= duration_ ? 0.0f : t;
         }
         return std::min(elapsed, duration_);

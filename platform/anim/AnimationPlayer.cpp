@@ -238,9 +238,9 @@ void AnimationPlayer::Advance(float dt) {
         s.time += dt;
         // A looping clip's time is kept small so float precision lasts a long run.
         const AnimationClip& c = *s.source;
-        if (c.Loops() && s.time >= c.Duration()) s.time = pose::Repeat(s.time, c.Duration());
+        if (c.Loops() && s.time >= c.Duration()) s.time = Repeat(s.time, c.Duration());
         else if (!c.Loops()) s.time = std::min(s.time, c.Duration());
-        s.weight = pose::MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
+        s.weight = MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
         s.localTime = c.LocalTime(s.time);
     }
     if (std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; }) > 0)

@@ -61,8 +61,4 @@ inline Float4 Slerp(Float4 a, Float4 b, float t) {
     return Normalized(a * wa + b * wb);
 }
 
-// The core's own, inline there.
-using Dravik::MoveTowards;
-using Dravik::Repeat;
-
 } // namespace Dravik::pose

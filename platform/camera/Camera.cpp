@@ -23,7 +23,7 @@ Camera* Camera::Main(const Scene& scene) {
     return index ? index->lenses.First([](const Camera& c) { return c.IsActiveAndEnabled(); }) : nullptr;
 }
 
-void Camera::OnConstruct() { CameraIndex::Of(GetScene()).lenses.Add(*this, stamp_); }
+void Camera::OnConstruct() { CameraIndex::Of(GetScene()).lenses.Add(*this); }
 void Camera::OnDestroy() {
     if (auto* index = GetScene().FindExtension<CameraIndex>()) index->lenses.Remove(*this);
 }

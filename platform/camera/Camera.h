@@ -8,7 +8,6 @@
 #include "platform/camera/Geometry.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
-#include "platform/scene/ComponentIndex.h"
 
 namespace Dravik {
 
@@ -51,9 +50,6 @@ public:
 
     void OnConstruct() override;
     void OnDestroy() override;
-
-private:
-    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
 };
 
 // True when the world box intersects the camera's view volume (the six frustum planes).

@@ -11,7 +11,7 @@ float EaseInOut(float t) {
 
 void CameraBlender::Describe(Fields<CameraBlender>& f) { f.Add("blendTime", &CameraBlender::blendTime); }
 
-void CameraBlender::OnConstruct() { CameraIndex::Of(GetScene()).blenders.Add(*this, stamp_); }
+void CameraBlender::OnConstruct() { CameraIndex::Of(GetScene()).blenders.Add(*this); }
 
 void CameraBlender::OnEnable() { GetScene().Extension<CameraBlendStage>(); }
 

@@ -36,7 +36,6 @@ private:
     void Apply(const CameraState& s);
     Camera* OwnCamera() const; // the camera on this object, kept until the structure changes
 
-    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     mutable Camera* camera_ = nullptr;
     mutable uint64_t cameraVersion_ = Scene::kNoVersion;
     Ref<VirtualCamera> live_;

@@ -52,7 +52,7 @@ float VirtualCamera::LensAspect() const {
     return static_cast<float>(Input::ScreenWidth()) / static_cast<float>(h);
 }
 
-void VirtualCamera::OnConstruct() { CameraIndex::Of(GetScene()).cameras.Add(*this, stamp_); }
+void VirtualCamera::OnConstruct() { CameraIndex::Of(GetScene()).cameras.Add(*this); }
 
 void VirtualCamera::OnDestroy() {
     if (auto* index = GetScene().FindExtension<CameraIndex>()) index->cameras.Remove(*this);

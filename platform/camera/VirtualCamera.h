@@ -83,7 +83,6 @@ public:
     void OnDestroy() override;
 
 private:
-    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     uint64_t activation_ = 0;
     bool placedOnce_ = false;
     // Whether this object carries offset extensions, looked up again when the scene's

@@ -5,8 +5,6 @@
 
 namespace Dravik {
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
-Scene& Component::GetScene() const { return object_->GetScene(); }
 
 void Component::SetEnabled(bool enabled) { object_->GetScene().SetComponentEnabled(*this, enabled); }
 

@@ -31,8 +31,10 @@ public:
     ~Component() override = default;
 
     SceneObject& Object() const { return *object_; }
-    Transform& GetTransform() const;
-    Scene& GetScene() const;
+    // Inline (defined with SceneObject, which this header brings in at its end): asked
+    // many times a frame, from every component.
+    inline Transform& GetTransform() const;
+    inline Scene& GetScene() const;
     virtual const char* TypeName() const = 0;
 
     bool Enabled() const { return enabled_; }
@@ -40,6 +42,9 @@ public:
     // Enabled, on an active object, and not destroyed.
     bool IsActiveAndEnabled() const;
     bool Created() const { return created_; }
+    // When it was added to its scene, counted per scene: the order hooks and the
+    // scene's indexes keep.
+    uint64_t CreationOrder() const { return order_; }
 
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);
@@ -98,3 +103,6 @@ private:
 };
 
 } // namespace Dravik
+
+// The definitions of GetTransform and GetScene need the object's class.
+#include "platform/scene/SceneObject.h"

@@ -3,8 +3,7 @@
 // them every frame does not search the whole scene each time something is spawned or
 // switched. Kept() answers what Scene::FindAll would (the ones on active objects, in
 // creation order), looking again only when the scene's structure changed.
-// A component that is indexed takes its creation stamp from ComponentCreationStamp() in
-// its constructor (construction order is the order components are added to objects).
+// The order kept is the components' creation order in their scene.
 #pragma once
 
 #include <algorithm>
@@ -16,15 +15,11 @@
 
 namespace Dravik {
 
-inline uint64_t ComponentCreationStamp() {
-    static uint64_t next = 0;
-    return ++next;
-}
-
 template <class T>
 class ComponentIndex {
 public:
-    void Add(T& c, uint64_t stamp) {
+    void Add(T& c) {
+        const uint64_t stamp = c.CreationOrder();
         // Usually the newest; one constructed late (its object was inactive) goes in its place.
         auto it = std::upper_bound(entries_.begin(), entries_.end(), stamp,
                                    [](uint64_t s, const Entry& e) { return s < e.stamp; });

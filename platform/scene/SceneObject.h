@@ -104,4 +104,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+inline Transform& Component::GetTransform() const { return object_->GetTransform(); }
+inline Scene& Component::GetScene() const { return object_->GetScene(); }
+
 } // namespace Dravik

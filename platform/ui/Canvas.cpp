@@ -15,8 +15,7 @@ void Canvas::Describe(Fields<Canvas>& f) {
 }
 
 void Canvas::Resolve() const {
-    if (!scene_) scene_ = &GetScene();
-    uint64_t version = scene_->StructureVersion();
+    uint64_t version = GetScene().StructureVersion();
     if (version == resolvedVersion_) return;
     resolvedVersion_ = version;
     parentCanvas_ = nullptr;
@@ -65,7 +64,7 @@ RectTransform& Canvas::Rect() {
 }
 
 void Canvas::OnConstruct() {
-    UiIndex::Of(GetScene()).canvases.Add(*this, stamp_);
+    UiIndex::Of(GetScene()).canvases.Add(*this);
     Rect();
 }
 

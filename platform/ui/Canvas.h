@@ -9,7 +9,6 @@
 #pragma once
 
 #include "platform/core/Math.h"
-#include "platform/scene/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
@@ -48,12 +47,10 @@ public:
     void OnDestroy() override;
 
 private:
-    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     friend class UiSystem;
     void Resolve() const; // the canvases above, looked up again when the scene's structure changed
     bool layoutDirty_ = true;
     Vec2 laidOutSize_;
-    mutable const Scene* scene_ = nullptr; // the object's, kept: asked for at every size question
     mutable uint64_t resolvedVersion_ = ~uint64_t{0};
     mutable Canvas* parentCanvas_ = nullptr; // the nearest canvas above, or null for a root
     mutable Canvas* rootCanvas_ = nullptr;   // the topmost canvas above, or this one

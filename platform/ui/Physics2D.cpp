@@ -15,7 +15,7 @@ void RigidBody2D::ApplyPendingMove() {
     pending_.reset();
 }
 
-void RigidBody2D::OnConstruct() { UiIndex::Of(GetScene()).bodies.Add(*this, stamp_); }
+void RigidBody2D::OnConstruct() { UiIndex::Of(GetScene()).bodies.Add(*this); }
 
 void RigidBody2D::OnEnable() { UiSystem::Install(GetScene()); }
 
@@ -29,7 +29,7 @@ bool Collider2D::OverlapPoint(Vec2 world) const {
     return ContainsLocal({local.x, local.y});
 }
 
-void Collider2D::OnConstruct() { UiIndex::Of(GetScene()).colliders.Add(*this, stamp_); }
+void Collider2D::OnConstruct() { UiIndex::Of(GetScene()).colliders.Add(*this); }
 
 void Collider2D::OnEnable() { UiSystem::Install(GetScene()); }
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "platform/core/Math.h"
-#include "platform/scene/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
@@ -25,7 +24,6 @@ public:
     void OnDestroy() override;
 
 private:
-    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     std::optional<Vec2> pending_;
 };
 
@@ -38,9 +36,6 @@ public:
     void OnConstruct() override;
     void OnEnable() override;
     void OnDestroy() override;
-
-private:
-    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
 };
 
 class BoxCollider2D : public Collider2D {

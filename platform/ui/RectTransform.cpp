@@ -61,28 +61,27 @@ Rect ScreenRect() { return Rect{0, 0, float(Input::ScreenWidth()), float(Input::
 
 } // namespace
 
-void RectTransform::OnConstruct() { UiIndex::Of(GetScene()).rects.Add(*this, stamp_); }
+void RectTransform::OnConstruct() { UiIndex::Of(GetScene()).rects.Add(*this); }
 
 void RectTransform::OnDestroy() {
     if (auto* index = GetScene().FindExtension<UiIndex>()) index->rects.Remove(*this);
 }
 
 void RectTransform::Resolve() const {
-    if (!scene_) scene_ = &GetScene();
-    uint64_t version = scene_->StructureVersion();
+    uint64_t version = GetScene().StructureVersion();
     if (version == resolvedVersion_) return;
     resolvedVersion_ = version;
-    if (!index_) index_ = scene_->FindExtension<UiIndex>(); // made once, it stays with the scene
+    index_ = GetScene().FindExtension<UiIndex>();
     laidOut_ = false; // the parent or the root canvas may be another one now
     checkedPass_ = 0;
     Canvas* c = Object().GetComponent<Canvas>();
     rootCanvasOn_ = c && c->IsRoot() ? c : nullptr;
     parentRect_ = nullptr;
     parentIsRect_ = false;
-    for (Transform* p = Placement().Parent(); p; p = p->Parent())
+    for (Transform* p = GetTransform().Parent(); p; p = p->Parent())
         if (auto* rt = p->Object().GetComponent<RectTransform>()) {
             parentRect_ = rt;
-            parentIsRect_ = p == Placement().Parent();
+            parentIsRect_ = p == GetTransform().Parent();
             break;
         }
 }
@@ -130,7 +129,7 @@ bool RectTransform::SettledInPass(uint64_t pass, uint64_t version) const {
     if (!(Same(anchorMin, fromAnchorMin_) && Same(anchorMax, fromAnchorMax_) && Same(pivot, fromPivot_) &&
           Same(sizeDelta, fromSizeDelta_)))
         return false;
-    Vec3 local = transform_->LocalPosition();
+    Vec3 local = GetTransform().LocalPosition();
     if (local.x != written_.x || local.y != written_.y || !Same(anchorReference_ + anchoredPosition, written_)) return false;
     checkedPass_ = pass;
     return true;
@@ -181,7 +180,7 @@ Rect RectTransform::GetRect() const {
 }
 
 void RectTransform::Sync() const {
-    Transform& t = Placement();
+    Transform& t = GetTransform();
     Vec3 local = t.LocalPosition();
     LayOut();
     if (Canvas* root = rootCanvasOn_) {

@@ -19,7 +19,6 @@
 #pragma once
 
 #include "platform/core/Math.h"
-#include "platform/scene/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
 
@@ -95,7 +94,6 @@ public:
     void OnDestroy() override;
 
 private:
-    uint64_t stamp_ = ComponentCreationStamp(); // creation order, for the scene's index
     friend class UiSystem; // for the layout pass
     void Sync() const; // adopts a Transform local position written by someone else
     // Brings rect_ and anchorReference_ up to date (see the top of the file).
@@ -109,7 +107,6 @@ private:
     void SyncInPass(uint64_t pass, uint64_t version) const;
     bool SettledInPass(uint64_t pass, uint64_t version) const;
     Canvas* RootCanvasOnSelf() const { Resolve(); return rootCanvasOn_; }
-    Transform& Placement() const { return transform_ ? *transform_ : *(transform_ = &GetTransform()); }
     mutable Vec2 written_;
     mutable UiIndex* index_ = nullptr;      // the scene's, for its layout pass number
     mutable uint64_t checkedPass_ = 0;      // the layout pass that last checked rect_
@@ -125,9 +122,6 @@ private:
     mutable uint64_t resolvedVersion_ = ~uint64_t{0};
     mutable Canvas* rootCanvasOn_ = nullptr; // a root canvas on this object
     mutable RectTransform* parentRect_ = nullptr;
-    // The object's Transform and scene, kept: they live as long as the object.
-    mutable Transform* transform_ = nullptr;
-    mutable const Scene* scene_ = nullptr;
 };
 
 } // namespace Dravik
