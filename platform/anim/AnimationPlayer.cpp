@@ -85,6 +85,7 @@ void AnimationPlayer::BindClip(Known& known) {
 }
 
 void AnimationPlayer::RebindBones() {
+    SettlePose(); // the old bones get the pose they were waiting for
     ForgetPose();
     for (Bone& b : bones_) {
         b.object = FindDescendant(GetTransform(), b.name);
@@ -165,10 +166,19 @@ bool AnimationPlayer::CrossFadeIndex(int clip, float seconds) {
     return true;
 }
 
-bool AnimationPlayer::Play(std::string_view clip) { return PlayIndex(FindClip(clip)); }
-bool AnimationPlayer::CrossFade(std::string_view clip, float seconds) { return CrossFadeIndex(FindClip(clip), seconds); }
+// A change of clips first writes the pose the bones wait for: a bone the new clips leave
+// alone keeps that pose, as it would have had it written at once.
+bool AnimationPlayer::Play(std::string_view clip) {
+    SettlePose();
+    return PlayIndex(FindClip(clip));
+}
+bool AnimationPlayer::CrossFade(std::string_view clip, float seconds) {
+    SettlePose();
+    return CrossFadeIndex(FindClip(clip), seconds);
+}
 
 bool AnimationPlayer::Play(const Asset<AnimationClip>& clip) {
+    SettlePose();
     EnsureKnown();
     if (clip.Empty()) return false;
     try {
@@ -180,6 +190,7 @@ bool AnimationPlayer::Play(const Asset<AnimationClip>& clip) {
 }
 
 bool AnimationPlayer::CrossFade(const Asset<AnimationClip>& clip, float seconds) {
+    SettlePose();
     EnsureKnown();
     if (clip.Empty()) return false;
     try {
@@ -191,6 +202,7 @@ bool AnimationPlayer::CrossFade(const Asset<AnimationClip>& clip, float seconds)
 }
 
 void AnimationPlayer::Stop() {
+    SettlePose(); // the last pose stays: it is written first
     states_.clear();
     poseWritten_ = false;
     current_ = -1;
@@ -230,10 +242,66 @@ void AnimationPlayer::OnEnable() {
     if (!startedDefault_ && !defaultClip.empty()) Play(defaultClip);
 }
 
-void AnimationPlayer::OnLateFrame() { Advance(Time().deltaTime * speed); }
+void AnimationPlayer::AddClip(std::shared_ptr<const AnimationClip> clip) {
+    SettlePose();
+    EnsureKnown();
+    AddKnown(std::move(clip));
+}
+
+void AnimationPlayer::OnDisable() { SettlePose(); } // a disabled player leaves its last pose, written
+
+void AnimationPlayer::OnDestroy() { SettlePose(); } // the scene keeps no word of it
+
+void AnimationPlayer::OnLateFrame() {
+    float dt = Time().deltaTime * speed;
+    if (dt < 0) dt = 0;
+    // A clip that fades out in this step leaves the bones only it posed with the pose
+    // before the step: that pose is written now if it waits.
+    if (posePending_ && DropsAClip(dt)) SettlePose();
+    Step(dt);
+    DeferPose();
+}
 
 void AnimationPlayer::Advance(float dt) {
     if (dt < 0) dt = 0;
+    SettlePose();
+    Step(dt);
+    WritePose();
+}
+
+bool AnimationPlayer::DropsAClip(float dt) const {
+    for (const State& s : states_)
+        if (s.targetWeight <= 0 && MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt) <= 0) return true;
+    return false;
+}
+
+void AnimationPlayer::DeferPose() {
+    if (states_.empty() || posePending_) return;
+    RefreshBoneTransforms();
+    for (Written& w : written_)
+        if (w.transform) w.transform->Hold();
+    posePending_ = true;
+    GetScene().DeferPlacements(*this);
+}
+
+void AnimationPlayer::WriteDeferredPlacements() {
+    if (!posePending_) return;
+    posePending_ = false;
+    // Bones may have gone since they were held; the ones left are let go before the
+    // pose, so its writes and reads go straight through.
+    RefreshBoneTransforms();
+    for (Written& w : written_)
+        if (w.transform) w.transform->Release();
+    WritePose();
+}
+
+void AnimationPlayer::SettlePose() {
+    if (!posePending_) return;
+    GetScene().CancelDeferred(*this);
+    WriteDeferredPlacements();
+}
+
+void AnimationPlayer::Step(float dt) {
     for (State& s : states_) {
         s.time += dt;
         // A looping clip's time is kept small so float precision lasts a long run.
@@ -245,7 +313,6 @@ void AnimationPlayer::Advance(float dt) {
     }
     if (std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; }) > 0)
         poseWritten_ = false;
-    WritePose();
 }
 
 namespace {

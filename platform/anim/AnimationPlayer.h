@@ -3,11 +3,17 @@
 // motion). Game controllers call Play/CrossFade; the ragdoll disables the player to
 // take the bones over. Bones are found by name among the object's descendants.
 //
-// Timing: the pose is written in OnLateFrame, after every frame callback had its say,
+// Timing: the pose is taken in OnLateFrame, after every frame callback had its say,
 // so the clip and speed chosen during a frame show in that frame, whatever the order
 // of creation. Clip time and fades advance by the engine frame delta times Speed();
 // the engine's own time is never scaled. A disabled player writes nothing and stands
 // still. Players run in creation order like every hook.
+//
+// The pose is written when it is first looked at: OnLateFrame holds the bones' transforms
+// (Transform::Hold) and the first read or write of one, by the renderer, a ragdoll or
+// anyone, has the pose written before it. Bones nobody looks at (a headless run, a player
+// off screen to no one) cost no writes; what is read is the same, bit for bit, as a pose
+// written every frame, and a write to a bone still lands on top of the pose.
 #pragma once
 
 #include <cstdint>
@@ -62,16 +68,21 @@ public:
     void SetSpeed(float s) { speed = s; }
     float Speed() const { return speed; }
 
-    // Advances by `animSeconds` of animation time and writes the pose (OnLateFrame does
-    // this with the frame delta times the speed).
+    // Advances by `animSeconds` of animation time and writes the pose at once (OnLateFrame
+    // does this with the frame delta times the speed, writing when the bones are looked at).
     void Advance(float animSeconds);
     // Finds the bones again (after the rig under the player was rebuilt).
     void RebindBones();
     // Makes a clip made in code known to this player (tests, generated motions).
-    void AddClip(std::shared_ptr<const AnimationClip> clip) { EnsureKnown(); AddKnown(std::move(clip)); }
+    void AddClip(std::shared_ptr<const AnimationClip> clip);
+    // A pose waits for the bones to be looked at (for tests and checks).
+    bool PosePending() const { return posePending_; }
 
     void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
     void OnLateFrame() override;
+    void WriteDeferredPlacements() override;
 
 private:
     // What sampling one bone from one clip needs, kept per bone in the bones' order so a
@@ -135,6 +146,10 @@ private:
     bool PlayIndex(int clip);
     bool CrossFadeIndex(int clip, float seconds);
     bool Finished(const State& s) const;
+    void Step(float dt);
+    bool DropsAClip(float dt) const; // a Step of dt would end a clip's fade out
+    void DeferPose();
+    void SettlePose(); // writes a waiting pose now
     void WritePose();
     void WriteBlended();
     static void WriteRotation(Written& w, pose::Float4 q);
@@ -153,6 +168,8 @@ private:
     // A pose was written from the states as they are now (none has come or gone since),
     // each keeping what it gave that pose.
     bool poseWritten_ = false;
+    // The bones are held for a pose not yet written (see the top of this file).
+    bool posePending_ = false;
     int current_ = -1;
 };
 

@@ -69,6 +69,10 @@ public:
     virtual void OnTriggerEnter(const TriggerContact&) { unused_ |= kHookTriggerEnter; }
     virtual void OnTriggerExit(const TriggerContact&) { unused_ |= kHookTriggerExit; }
 
+    // Writes what it put off writing, for a component that told the scene it had
+    // (Scene::DeferPlacements). Called once per deferral, by the scene.
+    virtual void WriteDeferredPlacements() {}
+
     // A message sent by name to this component's object; answer true if handled.
     virtual bool OnMessage(std::string_view) { return false; }
 

@@ -124,6 +124,29 @@ void Scene::CollectDestroyed() {
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
 }
 
+void Scene::CancelDeferred(Component& writer) {
+    auto it = std::find(deferredWriters_.begin(), deferredWriters_.end(), &writer);
+    if (it != deferredWriters_.end()) deferredWriters_.erase(it);
+}
+
+void Scene::SettlePlacements() {
+    // A read made while the writers write (one writer's transform under another's) sees
+    // what is there: the writers are already at work.
+    if (settling_ || deferredWriters_.empty()) return;
+    settling_ = true;
+    // Taken out of the list, so a writer deferring again while they write stays on it
+    // (the list keeps its room: the two swap back when nothing was added).
+    std::vector<Component*> writers;
+    writers.swap(deferredWriters_);
+    // Usually in order already: they deferred during one walk of the late-frame hooks.
+    std::stable_sort(writers.begin(), writers.end(),
+                     [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    for (Component* writer : writers) Invoke(*writer, [&] { writer->WriteDeferredPlacements(); });
+    writers.clear();
+    if (deferredWriters_.empty()) deferredWriters_.swap(writers);
+    settling_ = false;
+}
+
 void Scene::Clear() {
     while (!roots_.empty()) DestroyObjectNow(roots_.back()->Object());
     CollectDestroyed();

@@ -162,6 +162,16 @@ public:
     void StopAllRoutines(Component& owner);
     size_t RoutineCount() const;
 
+    // ---- placements written when first looked at ----
+    // A component that puts off writing transforms holds them (Transform::Hold) and
+    // calls DeferPlacements once; the first read or write of a held transform calls
+    // SettlePlacements, which has every waiting component write, in creation order, by
+    // its WriteDeferredPlacements(). A component that writes or drops its deferred
+    // writes by itself first calls CancelDeferred.
+    void DeferPlacements(Component& writer) { deferredWriters_.push_back(&writer); }
+    void CancelDeferred(Component& writer);
+    void SettlePlacements();
+
     // ---- used by SceneObject and Transform ----
     void OnComponentAdded(Component& c);
     void OnActiveChanged(SceneObject& object, bool activeNow);
@@ -224,6 +234,8 @@ private:
     bool hookHoles_[3] = {false, false, false};
     uint64_t nextComponentOrder_ = 0;
     std::vector<Component*> pendingCreate_;
+    std::vector<Component*> deferredWriters_; // see DeferPlacements
+    bool settling_ = false;
     std::vector<Component*> awaitingAwake_;
     int suspendDepth_ = 0;
     bool anyDestroyed_ = false;

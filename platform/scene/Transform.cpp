@@ -8,7 +8,10 @@
 
 namespace Dravik {
 
+void Transform::SettleHeld() const { owner_.GetScene().SettlePlacements(); }
+
 void Transform::Refresh() const {
+    Settle(); // a held transform is stale: its writer writes before it is read
     if (!parent_) {
         world_ = {localPosition_, localRotation_, localScale_};
     } else {

@@ -12,6 +12,13 @@
 // transform is recomputed. Every change that may move a transform leaves it stale (a
 // walk that stops at a stale subtree only stops where the transforms below are stale
 // already), so two reads giving the same version saw the same world placement.
+//
+// A transform can be held for a writer that puts off its write until someone looks (an
+// animation player whose bones nobody draws poses them only when they are read). A held
+// transform is stale, and so is everything under it; the first read or write of its
+// local placement, or of the world placement of it or anything under it, has the scene's
+// waiting writers write first. So every read sees what an immediate write would have
+// given, and a write lands on top of the writer's, as it would have.
 #pragma once
 
 #include <cstdint>
@@ -31,36 +38,52 @@ public:
 
     SceneObject& Object() const { return owner_; }
 
-    Vec3 LocalPosition() const { return localPosition_; }
-    Quat LocalRotation() const { return localRotation_; }
-    Vec3 LocalScale() const { return localScale_; }
+    Vec3 LocalPosition() const {
+        Settle();
+        return localPosition_;
+    }
+    Quat LocalRotation() const {
+        Settle();
+        return localRotation_;
+    }
+    Vec3 LocalScale() const {
+        Settle();
+        return localScale_;
+    }
     void SetLocalPosition(Vec3 p) {
+        Settle();
         localPosition_ = p;
         MarkStale();
     }
     void SetLocalRotation(Quat q) {
+        Settle();
         localRotation_ = q.Normalized();
         MarkStale();
     }
     // For a rotation already of unit length (a sampled pose): stored as it is, without
     // the normalising that SetLocalRotation does.
     void SetLocalRotationUnit(Quat q) {
+        Settle();
         localRotation_ = q;
         MarkStale();
     }
     void SetLocalScale(Vec3 s) {
+        Settle();
         localScale_ = s;
         MarkStale();
     }
     // The local position, rotation and scale of `other`, bit for bit (a copy of an object).
     void CopyLocalPlacement(const Transform& other) {
+        Settle();
+        other.Settle();
         localPosition_ = other.localPosition_;
         localRotation_ = other.localRotation_;
         localScale_ = other.localScale_;
         MarkStale();
     }
-    Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
+    Vec3 LocalEulerAngles() const { return LocalRotation().EulerAngles(); }
     void SetLocalEulerAngles(Vec3 deg) {
+        Settle();
         localRotation_ = Quat::Euler(deg);
         MarkStale();
     }
@@ -77,10 +100,12 @@ public:
         return version_;
     }
     void SetPosition(Vec3 world) {
+        Settle();
         localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
         MarkStale();
     }
     void SetRotation(Quat world) {
+        Settle();
         localRotation_ = (parent_ ? parent_->Rotation().Inverse() * world : world).Normalized();
         MarkStale();
     }
@@ -114,6 +139,17 @@ public:
     Transform& Root();
     bool IsChildOf(const Transform& ancestor) const; // true for itself too
 
+    // For a writer that puts off its writes (see the top of this file): Hold() marks this
+    // transform as waiting for the writer and leaves it, and all under it, stale; the
+    // writer has told the scene (Scene::DeferPlacements) and calls Release() just before
+    // it writes. Held() is for tests and checks.
+    void Hold() {
+        held_ = true;
+        MarkStale();
+    }
+    void Release() { held_ = false; }
+    bool Held() const { return held_; }
+
 private:
     friend class Scene;
     struct WorldPlacement {
@@ -126,6 +162,11 @@ private:
         return world_;
     }
     void Refresh() const;
+    void Settle() const {
+        if (held_) [[unlikely]]
+            SettleHeld();
+    }
+    void SettleHeld() const; // the scene's waiting writers write now
     // A stale transform's subtree is stale already: only a fresh one has a walk to do.
     void MarkStale() {
         if (!stale_) MarkSubtreeStale();
@@ -136,6 +177,7 @@ private:
     // to a bone, a placement read after a move, touch one or two lines); the links
     // walked less often come last.
     mutable bool stale_ = true;
+    bool held_ = false; // a writer put off its write here: reads and writes settle first
     Transform* parent_ = nullptr;
     Vec3 localPosition_;
     Quat localRotation_;
