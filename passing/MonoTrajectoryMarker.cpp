@@ -25,8 +25,15 @@ void MonoTrajectoryMarker::OnCreate() {
     // The template goes dark first, so the copies are born switched off, as the pool
     // keeps them: nothing in them wakes up only to be put to sleep again.
     dotTemplate.SetActive(false);
-    for (SceneObject* copy : SceneFile::CloneMany(dotTemplate, nullptr, kPoolSize)) {
-        copy->GetTransform().SetParent(parent, true);
+    // The first copy is made at the top and moved under the carrier keeping its world
+    // placement; the others are made under the carrier at once and take the first one's
+    // local placement, which is what the same move would have given each of them.
+    SceneObject* first = SceneFile::Clone(dotTemplate, nullptr);
+    if (!first) return;
+    first->GetTransform().SetParent(parent, true);
+    objects.emplace_back(first->GetComponent<MeshRenderer>());
+    for (SceneObject* copy : SceneFile::CloneMany(dotTemplate, parent, kPoolSize - 1)) {
+        copy->GetTransform().CopyLocalPlacement(first->GetTransform());
         objects.emplace_back(copy->GetComponent<MeshRenderer>());
     }
 }
