@@ -46,7 +46,7 @@ Played Play(int level, uint32_t seed, std::vector<PointerFrame>& tape) {
 } // namespace
 
 TEST(Replay, RecordedRandomInputReplaysToTheSameStates) {
-    constexpr int kSeeds = 50; // 100 runs: each seed recorded once and replayed once
+    constexpr int kSeeds = 100; // each seed recorded once and replayed once
     std::set<uint64_t> endings;
     int seedsThatPassed = 0;
     for (int seed = 1; seed <= kSeeds; ++seed) {
