@@ -1,9 +1,10 @@
 // The whole game, measured. Prints one `name value unit` line per figure:
 //   frame_cost_ratio_vs_raw_bullet  a headless frame of the largest level (logic and the
-//                                   50 Hz physics, the seeded finger playing) against raw
-//                                   Bullet stepping a copy of the same bodies, same run
+//                                   50 Hz physics, the autopilot playing) against raw
+//                                   Bullet stepping a copy of the same bodies, same run;
+//                                   ..._seeded_finger: the same with the tests' finger
 //   allocations_per_frame           heap allocations in a steady frame, the worst of
-//                                   carrying, aiming (dots shown) and flying
+//                                   carrying, aiming (dots shown) and flying, either player
 //   draw_calls_per_frame            the largest level drawn by the GL renderer
 //   restart_cost_frames             LayerDefault::Restart() in frames of play, with what the
 //                                   new level's components do in the frame after it
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/autopilot/Autopilot.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
@@ -268,18 +270,35 @@ Situation Now(const PointerFrame& finger) {
     return Situation::Other;
 }
 
-PlayFigures MeasurePlay(int level) {
+// Who plays while frames are measured: the game's own autopilot, as `dravik --autoplay`
+// plays, or the tests' seeded finger (a rougher player: it fails, and so restarts, more
+// often). Asked before each timed frame: a player's finger costs the game nothing.
+class Player {
+public:
+    enum class Kind { Autopilot, SeededFinger };
+    Player(Kind kind, uint32_t seed) : kind_(kind), finger_(seed) {}
+    PointerFrame Next(App::Game& game) {
+        return kind_ == Kind::Autopilot ? pilot_.Next(game.GetScene()) : finger_.Next(game);
+    }
+
+private:
+    Kind kind_;
+    App::Autopilot pilot_;
+    Testing::ScriptedFinger finger_;
+};
+
+PlayFigures MeasurePlay(int level, Player::Kind who) {
     PlayFigures out;
     fs::path dir = TempSaveDir("play");
     auto game = MakeGame(level, dir);
-    Testing::ScriptedFinger finger(11);
+    Player player(who, 11);
     physics_detail::WorldImpl& impl = PhysicsWorld::Of(game->GetScene()).Impl();
     RawMirror raw;
 
     // Warm up: a few levels' worth of play so every pool and cache is at its size.
     for (int f = 0; f < 1200; ++f) {
         if (LevelOver()) PlayAgain(level);
-        game->RunFrame(kFrame, finger.Next(*game));
+        game->RunFrame(kFrame, player.Next(*game));
     }
 
     // Stretches of 30 frames of play, each followed by raw Bullet stepping a copy of
@@ -297,7 +316,7 @@ PlayFigures MeasurePlay(int level) {
         const uint64_t stepsBefore = Time().physicsStepCount;
         double stretch = 0;
         for (int f = 0; f < kStretch && !LevelOver(); ++f) {
-            const PointerFrame p = finger.Next(*game);
+            const PointerFrame p = player.Next(*game);
             const Situation before = Now(p);
             const MonoUI::State screenBefore = MonoUI::Default->CurState();
             const MonoPlayerController* carrierBefore = MonoPlayerController::Current();
@@ -398,13 +417,13 @@ int MeasureDrawCalls(int level, double& mean) {
     fs::path dir = TempSaveDir("draw");
     auto game = MakeGame(level, dir, std::move(gl));
     Input::SetScreenSize(w, h);
-    Testing::ScriptedFinger finger(5);
+    Player player(Player::Kind::Autopilot, 5);
     int most = 0;
     long long sum = 0;
     constexpr int kFrames = 300;
     for (int f = 0; f < kFrames; ++f) {
         if (LevelOver()) PlayAgain(level);
-        game->RunFrame(kFrame, finger.Next(*game));
+        game->RunFrame(kFrame, player.Next(*game));
         const int calls = game->GetRenderer().LastStats().drawCalls;
         most = std::max(most, calls);
         sum += calls;
@@ -437,12 +456,16 @@ int main() {
         fs::remove_all(dir);
         return 0;
     }
-    if (std::getenv("DRAVIK_BENCH_PLAY_ONLY")) {
-        PlayFigures play = MeasurePlay(level);
+    auto printPlay = [](const PlayFigures& play, const PlayFigures& finger) {
         Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_in_play", play.ratioInPlay, "ratio");
+        Print("frame_cost_ratio_vs_raw_bullet_seeded_finger", finger.ratio, "ratio");
         Print("frame_cost_headless_us", play.frameSeconds * 1e6, "us");
         Print("raw_bullet_step_us", play.rawStepSeconds * 1e6, "us");
+    };
+    if (std::getenv("DRAVIK_BENCH_PLAY_ONLY")) {
+        const PlayFigures play = MeasurePlay(level, Player::Kind::Autopilot);
+        printPlay(play, MeasurePlay(level, Player::Kind::SeededFinger));
         return 0;
     }
 
@@ -461,21 +484,23 @@ int main() {
     ChildRun longRun = RunGame({"--headless", "--frames", "600", "--save-dir", dir.string(), "--level", std::to_string(level)});
     fs::remove_all(dir);
 
-    PlayFigures play = MeasurePlay(level);
+    const PlayFigures play = MeasurePlay(level, Player::Kind::Autopilot);
+    const PlayFigures finger = MeasurePlay(level, Player::Kind::SeededFinger);
     double meanCalls = 0;
     const int drawCalls = MeasureDrawCalls(level, meanCalls);
 
-    const double worstAlloc = std::max({play.allocCarrying, play.allocAiming, play.allocFlying});
-    Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
-    Print("frame_cost_ratio_vs_raw_bullet_in_play", play.ratioInPlay, "ratio");
-    Print("frame_cost_headless_us", play.frameSeconds * 1e6, "us");
-    Print("raw_bullet_step_us", play.rawStepSeconds * 1e6, "us");
-    Print("allocations_per_frame", worstAlloc, "allocations");
-    Print("allocations_per_frame_carrying", play.allocCarrying, "allocations");
-    Print("allocations_per_frame_aiming", play.allocAiming, "allocations");
-    Print("allocations_per_frame_flying", play.allocFlying, "allocations");
-    std::printf("steady_frames_measured %lld/%lld/%lld carrying/aiming/flying\n", play.framesCarrying,
-                play.framesAiming, play.framesFlying);
+    // Steady frames of both players count: the worse of the two in each situation.
+    const double carrying = std::max(play.allocCarrying, finger.allocCarrying);
+    const double aiming = std::max(play.allocAiming, finger.allocAiming);
+    const double flying = std::max(play.allocFlying, finger.allocFlying);
+    printPlay(play, finger);
+    Print("allocations_per_frame", std::max({carrying, aiming, flying}), "allocations");
+    Print("allocations_per_frame_carrying", carrying, "allocations");
+    Print("allocations_per_frame_aiming", aiming, "allocations");
+    Print("allocations_per_frame_flying", flying, "allocations");
+    std::printf("steady_frames_measured %lld/%lld/%lld carrying/aiming/flying\n",
+                play.framesCarrying + finger.framesCarrying, play.framesAiming + finger.framesAiming,
+                play.framesFlying + finger.framesFlying);
     Print("draw_calls_per_frame", drawCalls, "calls");
     Print("draw_calls_per_frame_mean", meanCalls, "calls");
     Print("restart_cost_frames", play.restartSeconds / play.frameSeconds, "frames");
