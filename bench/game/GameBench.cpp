@@ -1,8 +1,10 @@
 // The whole game, measured. Prints one `name value unit` line per figure:
 //   frame_cost_ratio_vs_raw_bullet  a headless frame of the largest level (logic and the
 //                                   50 Hz physics, the autopilot playing) against raw
-//                                   Bullet stepping a copy of the same bodies, same run;
-//                                   ..._seeded_finger: the same with the tests' finger
+//                                   Bullet doing the same Bullet work beside it, frame by
+//                                   frame (BulletMirrors.h); ..._seeded_finger: the same
+//                                   with the tests' finger playing; ..._vs_still_bullet:
+//                                   against a still copy of the bodies instead
 //   allocations_per_frame           heap allocations in a steady frame, the worst of
 //                                   carrying, aiming (dots shown) and flying, either player
 //   draw_calls_per_frame            the largest level drawn by the GL renderer
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "bench/game/BulletMirrors.h"
 #include "app/autopilot/Autopilot.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
@@ -125,80 +128,6 @@ void PlayAgain(int level) {
     LayerDefault::Default->Restart();
 }
 
-// ---------------------------------------------------------------- raw Bullet
-
-// A copy of the game's Bullet world made of plain Bullet objects sharing its shapes and
-// its pair filter (so exactly the same pairs meet): what stepping those bodies costs
-// with no engine around them. Rebuilt from the game world before each measured stretch.
-struct RawMirror {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::vector<btTransform> poses;
-    long long touching = 0;
-
-    void Build(physics_detail::WorldImpl& game) {
-        if (world)
-            for (auto& o : objects) world->removeCollisionObject(o.get());
-        objects.clear();
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
-        world->setGravity(game.world->getGravity());
-        world->setForceUpdateAllAabbs(false);
-        world->getPairCache()->setOverlapFilterCallback(game.filter.get());
-        btCollisionObjectArray& all = game.world->getCollisionObjectArray();
-        for (int i = 0; i < all.size(); ++i) {
-            btCollisionObject* src = all[i];
-            const short group = src->getBroadphaseHandle()->m_collisionFilterGroup;
-            const short mask = src->getBroadphaseHandle()->m_collisionFilterMask;
-            if (btRigidBody* rb = btRigidBody::upcast(src)) {
-                const btScalar mass = rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0;
-                btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, rb->getCollisionShape(), rb->getLocalInertia());
-                auto b = std::make_unique<btRigidBody>(info);
-                Copy(*src, *b);
-                b->setLinearVelocity(rb->getLinearVelocity());
-                b->setAngularVelocity(rb->getAngularVelocity());
-                b->setDamping(rb->getLinearDamping(), rb->getAngularDamping());
-                b->setLinearFactor(rb->getLinearFactor());
-                b->setAngularFactor(rb->getAngularFactor());
-                world->addRigidBody(b.get(), group, mask);
-                b->setGravity(rb->getGravity());
-                objects.push_back(std::move(b));
-            } else {
-                auto o = std::make_unique<btCollisionObject>();
-                o->setCollisionShape(src->getCollisionShape());
-                Copy(*src, *o);
-                world->addCollisionObject(o.get(), group, mask);
-                objects.push_back(std::move(o));
-            }
-        }
-        poses.resize(objects.size());
-    }
-    static void Copy(const btCollisionObject& from, btCollisionObject& to) {
-        to.setWorldTransform(from.getWorldTransform());
-        to.setInterpolationWorldTransform(from.getInterpolationWorldTransform());
-        to.setCollisionFlags(from.getCollisionFlags());
-        to.setFriction(from.getFriction());
-        to.setRestitution(from.getRestitution());
-        to.setUserPointer(from.getUserPointer());
-        to.setUserIndex(from.getUserIndex());
-        to.setUserIndex2(from.getUserIndex2());
-        to.forceActivationState(from.getActivationState());
-    }
-    // One step and what any game reads after it: the poses and the touching points.
-    void Step(float dt) {
-        world->stepSimulation(dt, 0, dt);
-        for (size_t i = 0; i < objects.size(); ++i) poses[i] = objects[i]->getWorldTransform();
-        const int n = dispatcher.getNumManifolds();
-        for (int i = 0; i < n; ++i) {
-            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-            for (int j = 0; j < m->getNumContacts(); ++j) touching += m->getContactPoint(j).getDistance() <= 0.01f;
-        }
-    }
-};
-
 // ---------------------------------------------------------------- child processes
 
 struct ChildRun {
@@ -253,6 +182,8 @@ int LargestLevel(int& bodies) {
 struct PlayFigures {
     double frameSeconds = 0, rawStepSeconds = 0, ratio = 0;
     double ratioInPlay = 0; // the same over frames of play only (raw Bullet for their steps)
+    double ratioStill = 0;  // against a still copy of the bodies (kinematic ones not moved)
+    double tickGameUs = 0, tickShadowUs = 0; // Bullet's own step, timed from inside, in each world
     double restartSeconds = 0;     // Restart() and the extra cost of the frame after it
     double restartCallSeconds = 0; // Restart() alone
     double allocCarrying = -1, allocAiming = -1, allocFlying = -1;
@@ -293,20 +224,28 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     auto game = MakeGame(level, dir);
     Player player(who, 11);
     physics_detail::WorldImpl& impl = PhysicsWorld::Of(game->GetScene()).Impl();
-    RawMirror raw;
+    Bench::ShadowMirror shadow(impl);
+    Bench::StillMirror still;
+    auto frame = [&](const PointerFrame& p) {
+        const uint64_t steps = Time().physicsStepCount;
+        shadow.BeforeFrame();
+        game->RunFrame(kFrame, p);
+        shadow.AfterFrame(static_cast<int>(Time().physicsStepCount - steps), Time().fixedDeltaTime);
+    };
 
     // Warm up: a few levels' worth of play so every pool and cache is at its size.
     for (int f = 0; f < 1200; ++f) {
         if (LevelOver()) PlayAgain(level);
-        game->RunFrame(kFrame, player.Next(*game));
+        frame(player.Next(*game));
     }
 
-    // Stretches of 30 frames of play, each followed by raw Bullet stepping a copy of
-    // the bodies as they are then, as many steps as the game took.
+    // Stretches of 30 frames of play. After each frame the shadow does its Bullet work;
+    // after each stretch a still copy of the bodies as they are then is stepped as many
+    // times as the game stepped.
     const char* trace = std::getenv("DRAVIK_BENCH_ALLOC_TRACE");
     g_traceLeft = trace ? std::atoi(trace) : 0;
-    double gameTotal = 0, rawTotal = 0, playTotal = 0;
-    long long playSteps = 0;
+    Bench::TickClock gameTicks(*impl.world), shadowTicks(shadow.World());
+    double gameTotal = 0, rawTotal = 0, playTotal = 0, playRaw = 0, stillTotal = 0;
     long long rawSteps = 0;
     long long allocs[4] = {0, 0, 0, 0}, frames[4] = {0, 0, 0, 0};
     Situation previous = Situation::Other;
@@ -320,6 +259,7 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
             const Situation before = Now(p);
             const MonoUI::State screenBefore = MonoUI::Default->CurState();
             const MonoPlayerController* carrierBefore = MonoPlayerController::Current();
+            shadow.BeforeFrame();
             const long long a0 = g_allocations;
             const bool steady = before != Situation::Other && before == previous;
             g_tracing = steady;
@@ -328,19 +268,23 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
             auto t0 = Clock::now();
             game->RunFrame(kFrame, p);
             const double spent = Since(t0);
+            const long long a1 = g_allocations; // the shadow's own come after
             stretch += spent;
             g_tracing = false;
             // Frames of play alone: the level was playing before and after (no restart's
             // first frame, no menu), for the weight of the rest in the figure.
+            const int stepsNow = static_cast<int>(Time().physicsStepCount - stepsThen);
+            const double shadowSpent = shadow.AfterFrame(stepsNow, Time().fixedDeltaTime);
+            rawTotal += shadowSpent;
             if (playingBefore && LayerDefault::Default->Playing()) {
                 playTotal += spent;
-                playSteps += static_cast<long long>(Time().physicsStepCount - stepsThen);
+                playRaw += shadowSpent;
             }
             // Steady: the same situation in the frame before, this one and the next, and
             // no change of screen or of carrier in it (a level ending, a pass landing).
             if (steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
                 MonoPlayerController::Current() == carrierBefore) {
-                allocs[static_cast<int>(before)] += g_allocations - a0;
+                allocs[static_cast<int>(before)] += a1 - a0;
                 ++frames[static_cast<int>(before)];
             }
             previous = before;
@@ -348,15 +292,18 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
         const int steps = static_cast<int>(Time().physicsStepCount - stepsBefore);
         gameTotal += stretch;
         out.gameSteps += steps;
-        raw.Build(impl);
-        raw.Step(Time().fixedDeltaTime); // the copy's first step builds its pairs: not counted
-        auto t0 = Clock::now();
-        for (int i = 0; i < steps; ++i) raw.Step(Time().fixedDeltaTime);
-        rawTotal += Since(t0);
         rawSteps += steps;
+        still.Build(impl);
+        still.Step(Time().fixedDeltaTime); // the copy's first step builds its pairs: not counted
+        auto t0 = Clock::now();
+        for (int i = 0; i < steps; ++i) still.Step(Time().fixedDeltaTime);
+        stillTotal += Since(t0);
     }
     out.ratio = gameTotal / rawTotal;
-    out.ratioInPlay = playTotal / (rawTotal / static_cast<double>(std::max<long long>(rawSteps, 1)) * static_cast<double>(playSteps));
+    out.ratioInPlay = playTotal / playRaw;
+    out.ratioStill = gameTotal / stillTotal;
+    out.tickGameUs = gameTicks.MicrosecondsPerTick();
+    out.tickShadowUs = shadowTicks.MicrosecondsPerTick();
     long long playedFrames = 0;
     for (long long f : frames) playedFrames += f;
     out.frameSeconds = gameTotal / (kStretches * kStretch);
@@ -460,8 +407,12 @@ int main() {
         Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_in_play", play.ratioInPlay, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_seeded_finger", finger.ratio, "ratio");
+        Print("frame_cost_ratio_vs_still_bullet", play.ratioStill, "ratio");
+        Print("frame_cost_ratio_vs_still_bullet_seeded_finger", finger.ratioStill, "ratio");
         Print("frame_cost_headless_us", play.frameSeconds * 1e6, "us");
         Print("raw_bullet_step_us", play.rawStepSeconds * 1e6, "us");
+        Print("bullet_tick_in_game_us", play.tickGameUs, "us");
+        Print("bullet_tick_in_shadow_us", play.tickShadowUs, "us");
     };
     if (std::getenv("DRAVIK_BENCH_PLAY_ONLY")) {
         const PlayFigures play = MeasurePlay(level, Player::Kind::Autopilot);
