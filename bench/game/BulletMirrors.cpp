@@ -139,15 +139,28 @@ double ShadowMirror::AfterFrame(int steps, float dt) {
     kinematic_.clear();
     kinematicPoses_.clear();
     const btCollisionObjectArray& all = game_.world->getCollisionObjectArray();
+    // Copies whose game object went, or changed, go first: the pair filter reads the
+    // game's side of every pair a new copy meets, and theirs may be gone.
+    for (int i = 0; i < all.size(); ++i) {
+        auto it = entries_.find(all[i]);
+        if (it == entries_.end()) continue;
+        it->second.seenIn = frame_;
+        if (!(it->second.made == SourceOf(*all[i]))) Remove(it->second);
+    }
+    gone_.clear();
+    for (auto& [src, e] : entries_)
+        if (e.seenIn != frame_) gone_.push_back(src);
+    for (const btCollisionObject* src : gone_) {
+        Remove(entries_[src]);
+        entries_.erase(src);
+    }
     for (int i = 0; i < all.size(); ++i) {
         const btCollisionObject* src = all[i];
         Entry& e = entries_[src];
-        const Source now = SourceOf(*src);
-        if (e.copy && !(e.made == now)) Remove(e);
         const bool fresh = !e.copy;
         if (fresh) {
             e.copy = CopyInto(*src, *world_);
-            e.made = now;
+            e.made = SourceOf(*src);
         }
         e.seenIn = frame_;
         btCollisionObject& copy = *e.copy;
@@ -172,13 +185,6 @@ double ShadowMirror::AfterFrame(int steps, float dt) {
             kinematic_.push_back(&copy);
             kinematicPoses_.push_back(src->getWorldTransform());
         }
-    }
-    gone_.clear();
-    for (auto& [src, e] : entries_)
-        if (e.seenIn != frame_) gone_.push_back(src);
-    for (const btCollisionObject* src : gone_) {
-        Remove(entries_[src]);
-        entries_.erase(src);
     }
     double spent = 0;
     for (int s = 0; s < steps; ++s) spent += Step(dt);
@@ -221,6 +227,11 @@ void TickClock::After(btDynamicsWorld* world, btScalar) {
 }
 
 // ---------------------------------------------------------------- still
+
+StillMirror::~StillMirror() {
+    if (world_)
+        for (auto& o : objects_) world_->removeCollisionObject(o.get());
+}
 
 void StillMirror::Build(physics_detail::WorldImpl& game) {
     if (world_)

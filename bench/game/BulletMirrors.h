@@ -98,6 +98,10 @@ private:
 
 class StillMirror {
 public:
+    StillMirror() = default;
+    ~StillMirror();
+    StillMirror(const StillMirror&) = delete;
+    StillMirror& operator=(const StillMirror&) = delete;
     // Copies the game's bodies as they stand now.
     void Build(physics_detail::WorldImpl& game);
     // One step and what any game reads after it: the poses and the touching points.

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -224,8 +225,11 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     auto game = MakeGame(level, dir);
     Player player(who, 11);
     physics_detail::WorldImpl& impl = PhysicsWorld::Of(game->GetScene()).Impl();
-    Bench::ShadowMirror shadow(impl);
-    Bench::StillMirror still;
+    // Both go before the restarts below, while the objects they copied are still there.
+    std::optional<Bench::ShadowMirror> shadowWorld(std::in_place, impl);
+    std::optional<Bench::StillMirror> stillWorld(std::in_place);
+    Bench::ShadowMirror& shadow = *shadowWorld;
+    Bench::StillMirror& still = *stillWorld;
     auto frame = [&](const PointerFrame& p) {
         const uint64_t steps = Time().physicsStepCount;
         shadow.BeforeFrame();
@@ -244,7 +248,9 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     // times as the game stepped.
     const char* trace = std::getenv("DRAVIK_BENCH_ALLOC_TRACE");
     g_traceLeft = trace ? std::atoi(trace) : 0;
-    Bench::TickClock gameTicks(*impl.world), shadowTicks(shadow.World());
+    // Bullet's own step in both worlds, timed from inside (they go before the game does).
+    std::optional<Bench::TickClock> gameTicks(std::in_place, *impl.world);
+    std::optional<Bench::TickClock> shadowTicks(std::in_place, shadow.World());
     double gameTotal = 0, rawTotal = 0, playTotal = 0, playRaw = 0, stillTotal = 0;
     long long rawSteps = 0;
     long long allocs[4] = {0, 0, 0, 0}, frames[4] = {0, 0, 0, 0};
@@ -302,8 +308,12 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     out.ratio = gameTotal / rawTotal;
     out.ratioInPlay = playTotal / playRaw;
     out.ratioStill = gameTotal / stillTotal;
-    out.tickGameUs = gameTicks.MicrosecondsPerTick();
-    out.tickShadowUs = shadowTicks.MicrosecondsPerTick();
+    out.tickGameUs = gameTicks->MicrosecondsPerTick();
+    out.tickShadowUs = shadowTicks->MicrosecondsPerTick();
+    gameTicks.reset();
+    shadowTicks.reset();
+    shadowWorld.reset();
+    stillWorld.reset();
     long long playedFrames = 0;
     for (long long f : frames) playedFrames += f;
     out.frameSeconds = gameTotal / (kStretches * kStretch);
