@@ -60,8 +60,13 @@ void AnimationPlayer::BindClip(Known& known) {
     const auto& tracks = known.clip->Tracks();
     ForgetPose();
     known.slots.assign(bones_.size(), Slot{});
+    // Clips of one rig list their bones in the same order: the bone after the last one
+    // found is looked at first (names are unique among the bones, so it is the one).
+    size_t next = 0;
     for (size_t t = 0; t < tracks.size(); ++t) {
-        auto it = std::find_if(bones_.begin(), bones_.end(), [&](const Bone& b) { return b.name == tracks[t].bone; });
+        auto it = next < bones_.size() && bones_[next].name == tracks[t].bone
+                      ? bones_.begin() + static_cast<std::ptrdiff_t>(next)
+                      : std::find_if(bones_.begin(), bones_.end(), [&](const Bone& b) { return b.name == tracks[t].bone; });
         if (it == bones_.end()) {
             Bone bone;
             bone.name = tracks[t].bone;
@@ -76,6 +81,7 @@ void AnimationPlayer::BindClip(Known& known) {
             known.slots.resize(bones_.size());
             it = bones_.end() - 1;
         }
+        next = static_cast<size_t>(it - bones_.begin()) + 1;
         // A later track of the same bone takes its place, as a name finds one track.
         const BoneTrack& track = tracks[t];
         known.slots[static_cast<size_t>(it - bones_.begin())] =

@@ -12,14 +12,17 @@ SceneObject::~SceneObject() = default;
 
 void SceneObject::SetLayer(int layer) { layer_ = layer; scene_.OnLayerChanged(*this); }
 
-bool SceneObject::ActiveInHierarchy() const {
+bool SceneObject::ActiveInHierarchy() const { return !destroyed_ && ActiveChain(); }
+
+bool SceneObject::ActiveChain() const {
     // Kept until the scene's structure changes: every switch, move or destruction that
-    // can change the answer bumps the structure version first.
+    // can change the answer bumps the structure version first. Each object keeps its own
+    // answer, so siblings asked one after another (a level's components waking) walk up
+    // to their common parent once.
     const uint64_t version = scene_.StructureVersion();
     if (activeCheckedAt_ == version) return activeCached_;
-    bool active = !destroyed_;
-    for (const Transform* t = &transform_; t && active; t = t->Parent())
-        if (!t->Object().active_) active = false;
+    const Transform* parent = transform_.Parent();
+    const bool active = active_ && (!parent || parent->Object().ActiveChain());
     activeCached_ = active;
     activeCheckedAt_ = version;
     return active;

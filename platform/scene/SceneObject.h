@@ -98,6 +98,9 @@ private:
     int layer_ = 0;
     bool active_ = true;
     bool destroyed_ = false;
+    // This object and its ancestors all switched on (whether destroyed or not): kept as
+    // activeCached_, found at structure version activeCheckedAt_.
+    bool ActiveChain() const;
     mutable bool activeCached_ = false;
     mutable uint64_t activeCheckedAt_ = ~uint64_t{0}; // the structure version it was found at
     bool pendingDestroy_ = false;
