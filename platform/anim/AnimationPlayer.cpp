@@ -256,8 +256,6 @@ void AnimationPlayer::AddClip(std::shared_ptr<const AnimationClip> clip) {
 
 void AnimationPlayer::OnDisable() { SettlePose(); } // a disabled player leaves its last pose, written
 
-void AnimationPlayer::OnDestroy() { SettlePose(); } // the scene keeps no word of it
-
 void AnimationPlayer::OnLateFrame() {
     float dt = Time().deltaTime * speed;
     if (dt < 0) dt = 0;

@@ -79,8 +79,8 @@ public:
     bool PosePending() const { return posePending_; }
 
     void OnEnable() override;
+    // A player is disabled before it is destroyed: a waiting pose is written then.
     void OnDisable() override;
-    void OnDestroy() override;
     void OnLateFrame() override;
     void WriteDeferredPlacements() override;
 
@@ -126,7 +126,7 @@ private:
         // through known_; kept up to date by BindClip.
         const AnimationClip* source = nullptr;
         Slot* slots = nullptr;
-        float localTime = 0; // the clip's own time for `time`, as of the last Advance
+        float localTime = 0; // the clip's own time for `time`, as of the last Step
         // The clip time and weight the pose last written took from this state (while
         // poseWritten_): the same again give the same pose.
         float posedTime = 0, posedWeight = 0;
