@@ -177,7 +177,7 @@ bool Game::Start(std::string& error) {
     // --level N plays that level: it becomes the stored level to play before the level
     // manager reads it.
     if (options_.level >= 0) PreferencesStore::SetInt(Source::LayerDefault::SaveKeyLastLevelIndex, options_.level);
-    if (!SceneFile::LoadLayers(*scene_, dataError) || !PhysicsWorld::LoadSettings(*scene_, dataError)) {
+    if (!PhysicsWorld::LoadSettings(*scene_, dataError)) {
         error = "dravik: " + dataError;
         return false;
     }

@@ -101,7 +101,7 @@ void MonoBallController::OnContactBegin(const Contact& contact) {
             wall->BlowUpWall(GetTransform().Position(), push);
         } else {
             if (enemy->ragdoll) enemy->ragdoll->Enable(true, false);
-            DataGameMain::Default->Scores += 500;
+            DataGameMain::Default->Scores += DataGameMain::ScoresPerKnockDown;
         }
         Play(particlesOnHit);
     }

@@ -39,7 +39,7 @@ void MonoWall::BlowUpWall(Vec3 point, Vec3 addForce) {
             enemy->ragdoll->Enable(true, false);
             enemy->ragdoll->AddExtraMove(dir * strength + addForce);
         }
-        DataGameMain::Default->Scores += 500;
+        DataGameMain::Default->Scores += DataGameMain::ScoresPerKnockDown;
     }
 }
 

@@ -1,6 +1,6 @@
 // A wall: a group of opponents standing together. A charged ball in flight striking any
 // of them blows the whole wall apart at once: each becomes a ragdoll thrown away from
-// the impact point and scores 500. And the charge pick-up that gives the ball its charge.
+// the impact point and scores a knock-down. And the charge pick-up that gives the ball its charge.
 #pragma once
 
 #include <vector>

@@ -28,6 +28,8 @@ public:
     float explosionForceMin = 0;     // push at the far end of the fall-off
     float explosionForceByBallMove = 0; // push along the ball's motion
     int Scores = 0;                  // the run's score; not persisted
+    // What each opponent knocked down by the charged ball (alone or through its wall) adds.
+    static constexpr int ScoresPerKnockDown = 500;
     AudioPlayData audioOnPanelShow;
     AudioPlayData audioOnPanelHide;
 

@@ -4,18 +4,10 @@
 
 namespace Dravik::Source::Functions {
 
-std::string GetFullName(const SceneObject& sceneObject) {
-    std::string name = sceneObject.Name();
-    for (const Transform* t = sceneObject.GetTransform().Parent(); t; t = t->Parent())
-        name = t->Object().Name() + "/" + name;
-    return name;
-}
+std::string GetFullName(const SceneObject& sceneObject) { return sceneObject.Path(); }
 
 SceneObject* FindObject(SceneObject& parent, std::string_view name) {
-    if (parent.Name() == name) return &parent;
-    for (Transform* child : parent.GetTransform().Children())
-        if (SceneObject* found = FindObject(child->Object(), name)) return found;
-    return nullptr;
+    return parent.Name() == name ? &parent : parent.FindDescendant(name);
 }
 
 void SetActiveAllComponents(SceneObject& content, bool active) {

@@ -1,6 +1,7 @@
 #include "services/ProcessorSaveLoad.h"
 
 #include <exception>
+#include <functional>
 
 #include "platform/core/Log.h"
 #include "platform/store/PreferencesStore.h"
@@ -80,14 +81,15 @@ SaveData ProcessorSaveLoad::BytesToGameData(const Bytes& bytes) {
     return SaveData::FromJson(entries, filenameLocal);
 }
 
-void ProcessorSaveLoad::SaveDataLocal(const SaveData& data) {
-    ProcessorDebug::Log(this, TextForm() + "::: Overwriting local data start...");
-    SaveWriter writer(filenameLocal);
+namespace {
+// Writes every entry of `data` into the local save file in one commit, telling `log`
+// each key and value as it goes.
+void OverwriteLocal(const SaveData& data, const std::function<void(const std::string&)>& log) {
+    SaveWriter writer(ProcessorSaveLoad::filenameLocal);
     try {
         for (const std::string& key : data.Keys()) {
             writer.WriteRaw(key, data.Raw(key));
-            ProcessorDebug::Log(this, TextForm() + "::: Overwrite key " + key +
-                                          " with value: " + ValueText(data.Raw(key)));
+            log("::: Overwrite key " + key + " with value: " + ValueText(data.Raw(key)));
         }
         writer.Commit();
     } catch (...) {
@@ -95,6 +97,12 @@ void ProcessorSaveLoad::SaveDataLocal(const SaveData& data) {
         throw;
     }
     writer.Close();
+}
+} // namespace
+
+void ProcessorSaveLoad::SaveDataLocal(const SaveData& data) {
+    ProcessorDebug::Log(this, TextForm() + "::: Overwriting local data start...");
+    OverwriteLocal(data, [this](const std::string& line) { ProcessorDebug::Log(this, TextForm() + line); });
     ProcessorDebug::Log(this, TextForm() + "::: Overwriting local data end!");
     TryMigrate();
 }
@@ -116,18 +124,7 @@ void ProcessorSaveLoad::TestSerialization() {
 void ProcessorSaveLoad::TestSyncronization() {
     SaveData original = SaveFiles::LoadFile(filenameLocal);
     Log::Info("::: Overwriting local originalData start...");
-    SaveWriter writer(filenameLocal);
-    try {
-        for (const std::string& key : original.Keys()) {
-            writer.WriteRaw(key, original.Raw(key));
-            Log::Info("::: Overwrite key " + key + " with value: " + ValueText(original.Raw(key)));
-        }
-        writer.Commit();
-    } catch (...) {
-        writer.Close();
-        throw;
-    }
-    writer.Close();
+    OverwriteLocal(original, [](const std::string& line) { Log::Info(line); });
     Log::Info("::: Overwriting local originalData end!");
     SaveData written = SaveFiles::LoadFile(filenameLocal);
     for (const std::string& key : original.Keys()) {

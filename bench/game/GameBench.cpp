@@ -39,6 +39,7 @@
 #include "app/Game.h"
 #include "bench/game/BulletMirrors.h"
 #include "app/autopilot/Autopilot.h"
+#include "bench/support/AllocationCounter.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
@@ -54,30 +55,17 @@ extern char** environ;
 
 // ---------------------------------------------------------------- allocation count
 
-static long long g_allocations = 0;
-static bool g_tracing = false;
 static int g_traceLeft = 0;
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (g_tracing && g_traceLeft > 0) {
-        --g_traceLeft;
-        g_tracing = false;
-        void* frames[24];
-        int k = backtrace(frames, 24);
-        std::fprintf(stderr, "---- allocation of %zu bytes\n", n);
-        backtrace_symbols_fd(frames, k, 2);
-        g_tracing = true;
-    }
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
+// Prints the call stack of an allocation while g_traceLeft lasts.
+static void TraceAllocation(std::size_t n) {
+    if (g_traceLeft <= 0) return;
+    --g_traceLeft;
+    void* frames[24];
+    int k = backtrace(frames, 24);
+    std::fprintf(stderr, "---- allocation of %zu bytes\n", n);
+    backtrace_symbols_fd(frames, k, 2);
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -266,17 +254,17 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
             const MonoUI::State screenBefore = MonoUI::Default->CurState();
             const MonoPlayerController* carrierBefore = MonoPlayerController::Current();
             shadow.BeforeFrame();
-            const long long a0 = g_allocations;
+            const long long a0 = static_cast<long long>(AllocationCount());
             const bool steady = before != Situation::Other && before == previous;
-            g_tracing = steady;
+            if (steady && g_traceLeft > 0) OnAllocation(TraceAllocation);
             const bool playingBefore = LayerDefault::Default->Playing();
             const uint64_t stepsThen = Time().physicsStepCount;
             auto t0 = Clock::now();
             game->RunFrame(kFrame, p);
             const double spent = Since(t0);
-            const long long a1 = g_allocations; // the shadow's own come after
+            const long long a1 = static_cast<long long>(AllocationCount()); // the shadow's own come after
             stretch += spent;
-            g_tracing = false;
+            OnAllocation(nullptr);
             // Frames of play alone: the level was playing before and after (no restart's
             // first frame, no menu), for the weight of the rest in the figure.
             const int stepsNow = static_cast<int>(Time().physicsStepCount - stepsThen);

@@ -1,6 +1,6 @@
 // The cost of one physics step of a big level through our layer, against the same
 // bodies stepped by Bullet directly in the same run, and the heap allocations of a
-// step (counted by the global operator new below).
+// step (counted by the global operator new of AllocationCounter.h).
 //
 // The level: one ball rolling on the pitch, 8 characters (kinematic capsules with a
 // trigger sphere each) and 30 opponents (kinematic capsules with a ragdoll, switched
@@ -10,38 +10,20 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Ragdoll.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
-
-// ---------------------------------------------------------------- allocation count
-
-static std::atomic<long long> gAllocations{0};
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -284,10 +266,10 @@ int main(int argc, char** argv) {
         bestLayer = std::min(bestLayer, SecondsPerStep(*layer, 300));
         bestRaw = std::min(bestRaw, SecondsPerStep(*raw, 300));
     }
-    long long before = gAllocations.load();
+    const std::size_t before = AllocationCount();
     constexpr int kCounted = 500;
     for (int i = 0; i < kCounted; ++i) layer->Step();
-    double allocationsPerStep = static_cast<double>(gAllocations.load() - before) / kCounted;
+    double allocationsPerStep = static_cast<double>(AllocationCount() - before) / kCounted;
 
     std::printf("physics_step_layer_us %.2f us\n", bestLayer * 1e6);
     std::printf("physics_step_raw_bullet_us %.2f us\n", bestRaw * 1e6);

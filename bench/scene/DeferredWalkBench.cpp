@@ -3,7 +3,7 @@
 // per frame of the steady walk (target 0; only Add allocates, one item each).
 #include <benchmark/benchmark.h>
 
-#include "bench/scene/AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
 #include "services/ProcessorDeferredOperation.h"

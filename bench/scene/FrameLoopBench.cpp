@@ -5,7 +5,7 @@
 // target for the latter is 0.
 #include <benchmark/benchmark.h>
 
-#include "bench/scene/AllocationCounter.h"
+#include "bench/support/AllocationCounter.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Scene.h"
 

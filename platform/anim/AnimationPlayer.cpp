@@ -13,25 +13,8 @@
 
 namespace Dravik {
 
-namespace {
 
-SceneObject* FindDescendant(const Transform& root, std::string_view name) {
-    for (Transform* child : root.Children()) {
-        if (child->Object().Name() == name && !child->Object().Destroyed()) return &child->Object();
-        if (SceneObject* found = FindDescendant(*child, name)) return found;
-    }
-    return nullptr;
-}
-
-std::string PathOf(const SceneObject& o) {
-    std::string path = o.Name();
-    for (const Transform* t = o.GetTransform().Parent(); t; t = t->Parent()) path = t->Object().Name() + "/" + path;
-    return path;
-}
-
-} // namespace
-
-std::string AnimationPlayer::Where() const { return PathOf(Object()) + ": AnimationPlayer"; }
+std::string AnimationPlayer::Where() const { return Object().Path() + ": AnimationPlayer"; }
 
 void AnimationPlayer::EnsureKnown() {
     if (knownBuilt_) return;
@@ -70,7 +53,7 @@ void AnimationPlayer::BindClip(Known& known) {
         if (it == bones_.end()) {
             Bone bone;
             bone.name = tracks[t].bone;
-            if (SceneObject* o = FindDescendant(GetTransform(), bone.name)) {
+            if (SceneObject* o = Object().FindDescendant(bone.name)) {
                 bone.object = o;
                 bone.restPosition = o->GetTransform().LocalPosition();
                 bone.restRotation = o->GetTransform().LocalRotation();
@@ -94,7 +77,7 @@ void AnimationPlayer::RebindBones() {
     SettlePose(); // the old bones get the pose they were waiting for
     ForgetPose();
     for (Bone& b : bones_) {
-        b.object = FindDescendant(GetTransform(), b.name);
+        b.object = Object().FindDescendant(b.name);
         if (b.object) {
             b.restPosition = b.object->GetTransform().LocalPosition();
             b.restRotation = b.object->GetTransform().LocalRotation();

@@ -5,9 +5,17 @@
 //
 // Timing: the pose is taken in OnLateFrame, after every frame callback had its say,
 // so the clip and speed chosen during a frame show in that frame, whatever the order
-// of creation. Clip time and fades advance by the engine frame delta times Speed();
-// the engine's own time is never scaled. A disabled player writes nothing and stands
-// still. Players run in creation order like every hook.
+// of creation. Clip time and fades advance by the engine frame delta times Speed() (a
+// negative speed stands still); the engine's own time is never scaled. A disabled player
+// writes nothing and stands still. Players run in creation order like every hook.
+//
+// The pose: a bone takes what the playing clips give it at their clip times (a looping
+// clip wraps, a one-shot holds its last key), in the order the clips started playing:
+// the first one's sample, then each later one's mixed in (rotations slerped, positions
+// lerped) by its weight over the weights so far, its own included. Where the weights of
+// the clips that move a bone add up to less than 1, the bone's rest pose (its local
+// placement when the player found it) fills in the rest; a channel that no playing clip
+// moves is left alone.
 //
 // The pose is written when it is first looked at: OnLateFrame holds the bones' transforms
 // (Transform::Hold) and the first read or write of one, by the renderer, a ragdoll or
@@ -49,7 +57,9 @@ public:
     bool Play(const Asset<AnimationClip>& clip);
     // Fades `clip` in and every other clip out, each at 1/`seconds` weight per second of
     // animation time: a fade from nothing takes `seconds`, one that was half way takes
-    // half as long. A clip faded in from nothing starts at its beginning. seconds <= 0 is Play.
+    // half as long; a clip faded out to nothing stops playing. A clip faded in from
+    // nothing starts at its beginning, as does a finished one-shot; one still playing
+    // keeps its time. seconds <= 0 is Play.
     bool CrossFade(std::string_view clip, float seconds);
     bool CrossFade(const Asset<AnimationClip>& clip, float seconds);
     // No clip plays; the bones keep their last pose.

@@ -93,9 +93,7 @@ const AnimState* StateSet::Find(std::string_view name) const {
 // ---------------------------------------------------------------- component
 
 std::string StateAnimator::Where() const {
-    std::string path = Object().Name();
-    for (const Transform* t = GetTransform().Parent(); t; t = t->Parent()) path = t->Object().Name() + "/" + path;
-    return path + ": StateAnimator";
+    return Object().Path() + ": StateAnimator";
 }
 
 void StateAnimator::SetStates(std::shared_ptr<const StateSet> set) {

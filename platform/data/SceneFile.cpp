@@ -176,22 +176,9 @@ struct Loader {
     }
 
     SceneObject* Find(std::string_view path) {
-        const std::vector<Transform*>* level = nullptr;
         std::vector<Transform*> rootTransforms;
         for (SceneObject* r : roots) rootTransforms.push_back(&r->GetTransform());
-        level = &rootTransforms;
-        SceneObject* found = nullptr;
-        while (!path.empty()) {
-            size_t slash = path.find('/');
-            std::string_view name = path.substr(0, slash);
-            found = nullptr;
-            for (Transform* t : *level)
-                if (t->Object().Name() == name) { found = &t->Object(); break; }
-            if (!found) return nullptr;
-            level = &found->GetTransform().Children();
-            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        }
-        return found;
+        return SceneObject::FindByPath(rootTransforms, path);
     }
 
     void Run(const Json& file, Transform* parent) {
@@ -401,19 +388,22 @@ std::vector<SceneObject*> SceneFile::CloneMany(SceneObject& original, Transform*
 bool SceneFile::LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath) {
     std::string text;
     if (!Resources::ReadText(resourcePath, text, error)) return false;
-    Json j = Json::parse(text, nullptr, false);
+    return ApplyLayers(scene, Json::parse(text, nullptr, false), resourcePath, error);
+}
+
+bool SceneFile::ApplyLayers(Scene& scene, const Json& j, const std::string& fileLabel, std::string& error) {
     if (j.is_discarded() || !j.is_object() || !j.contains("layers") || !j["layers"].is_array()) {
-        error = resourcePath + ": expected {\"layers\": [\"Default\", ...], ...}";
+        error = fileLabel + ": expected {\"layers\": [\"Default\", ...], ...}";
         return false;
     }
     const Json& layers = j["layers"];
     if (layers.size() > LayerTable::kCount) {
-        error = resourcePath + ": field \"layers\": expected at most 32 names";
+        error = fileLabel + ": field \"layers\": expected at most 32 names";
         return false;
     }
     for (size_t i = 0; i < layers.size(); ++i) {
         if (!layers[i].is_string()) {
-            error = resourcePath + ": field \"layers[" + std::to_string(i) + "]\": expected a layer name (string)";
+            error = fileLabel + ": field \"layers[" + std::to_string(i) + "]\": expected a layer name (string)";
             return false;
         }
         scene.Layers().SetName(static_cast<int>(i), layers[i].get<std::string>());

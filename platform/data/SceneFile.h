@@ -57,6 +57,9 @@ public:
 
     // Reads the layer names of data/physics.json into the scene's table.
     static bool LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath = "physics.json");
+    // The same from the file's parsed text (`file` may be a discarded parse); `fileLabel`
+    // names it in the error.
+    static bool ApplyLayers(Scene& scene, const Json& file, const std::string& fileLabel, std::string& error);
 };
 
 // A template: a parsed file kept for the application's life and copied under a parent.

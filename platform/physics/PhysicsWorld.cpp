@@ -41,14 +41,6 @@ SceneObject* ObjectOf(const Shell& s) {
     return nullptr;
 }
 
-SceneObject* FindDescendant(SceneObject& root, std::string_view name) {
-    for (Transform* child : root.GetTransform().Children()) {
-        if (child->Object().Name() == name) return &child->Object();
-        if (SceneObject* found = FindDescendant(child->Object(), name)) return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // ====================================================================== WorldImpl
@@ -939,7 +931,7 @@ RagdollState* WorldImpl::CreateRagdoll(Ragdoll& owner, const std::vector<Ragdoll
     auto state = std::make_unique<RagdollState>();
     state->owner = &owner;
     for (const RagdollBone& desc : bones) {
-        SceneObject* bone = rig.Name() == desc.name ? &rig : FindDescendant(rig, desc.name);
+        SceneObject* bone = rig.Name() == desc.name ? &rig : rig.FindDescendant(desc.name);
         if (!bone) {
             Log::Warning("ragdoll on \"" + owner.Object().Name() + "\": no bone named \"" + desc.name + "\" under \"" +
                          rig.Name() + "\"");
@@ -1113,14 +1105,10 @@ bool PhysicsWorld::ApplyCollisionMatrix(const nlohmann::json& collisions, const 
 }
 
 bool PhysicsWorld::LoadSettings(Scene& scene, std::string& error, const std::string& resourcePath) {
-    if (!SceneFile::LoadLayers(scene, error, resourcePath)) return false;
     std::string text;
     if (!Resources::ReadText(resourcePath, text, error)) return false;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        error = resourcePath + ": not valid JSON";
-        return false;
-    }
+    const Json j = Json::parse(text, nullptr, false);
+    if (!SceneFile::ApplyLayers(scene, j, resourcePath, error)) return false;
     auto it = j.find("collisions");
     if (it == j.end()) return true;
     return Of(scene).ApplyCollisionMatrix(*it, resourcePath, error);

@@ -163,21 +163,7 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
     return nullptr;
 }
 
-SceneObject* Scene::FindByPath(std::string_view path) const {
-    const std::vector<Transform*>* level = &roots_;
-    SceneObject* found = nullptr;
-    while (!path.empty()) {
-        size_t slash = path.find('/');
-        std::string_view name = path.substr(0, slash);
-        found = nullptr;
-        for (Transform* t : *level)
-            if (t->Object().Name() == name) { found = &t->Object(); break; }
-        if (!found) return nullptr;
-        level = &found->GetTransform().Children();
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    }
-    return found;
-}
+SceneObject* Scene::FindByPath(std::string_view path) const { return SceneObject::FindByPath(roots_, path); }
 
 // ---------------------------------------------------------------- lifecycle
 

@@ -68,4 +68,34 @@ SceneObject* SceneObject::FindChild(std::string_view name) const {
     return nullptr;
 }
 
+SceneObject* SceneObject::FindDescendant(std::string_view name) const {
+    for (Transform* child : transform_.Children()) {
+        if (child->Object().Name() == name) return &child->Object();
+        if (SceneObject* found = child->Object().FindDescendant(name)) return found;
+    }
+    return nullptr;
+}
+
+std::string SceneObject::Path() const {
+    std::string path = name_;
+    for (const Transform* t = transform_.Parent(); t; t = t->Parent()) path = t->Object().Name() + "/" + path;
+    return path;
+}
+
+SceneObject* SceneObject::FindByPath(const std::vector<Transform*>& level, std::string_view path) {
+    const std::vector<Transform*>* candidates = &level;
+    SceneObject* found = nullptr;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        found = nullptr;
+        for (Transform* t : *candidates)
+            if (t->Object().Name() == name) { found = &t->Object(); break; }
+        if (!found) return nullptr;
+        candidates = &found->GetTransform().Children();
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return found;
+}
+
 } // namespace Dravik

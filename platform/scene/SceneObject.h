@@ -86,6 +86,16 @@ public:
 
     // Child by name (direct children only), or null.
     SceneObject* FindChild(std::string_view name) const;
+    // The first descendant named `name`, depth first with children in order (this object
+    // itself is not a candidate), or null.
+    SceneObject* FindDescendant(std::string_view name) const;
+    // The names from the hierarchy root down to this object, joined with "/": what
+    // FindByPath takes back.
+    std::string Path() const;
+    // The first object along `path` ("Top/Child/Grandchild"): its first name among
+    // `level`, each next name among the children of the one before. Null for an empty
+    // path or a name that is not there.
+    static SceneObject* FindByPath(const std::vector<Transform*>& level, std::string_view path);
 
 private:
     friend class Scene;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/anim/AnimationPlayer.h"
@@ -35,7 +36,9 @@ auto Sample(const std::vector<Key>& k, float t, bool smooth, Mix mix) {
     return mix(k[i].value, k[i + 1].value, smooth ? s * s * (3 - 2 * s) : s);
 }
 
-// Plays clips the way the player is specified to, the slow and obvious way.
+// Plays clips by the rules AnimationPlayer.h sets out, the slow and obvious way: a
+// clip's weight worked out afresh from where its fade began, every sample searched from
+// the first key, every bone mixed from scratch every frame.
 class ModelPlayer {
 public:
     struct Bone {
@@ -49,91 +52,118 @@ public:
     std::vector<Bone> bones;
     float speed = 1;
 
-    int Index(const std::string& name) const {
-        for (size_t i = 0; i < clips.size(); ++i)
-            if (clips[i].clip->Name() == name) return static_cast<int>(i);
-        return -1;
-    }
+    // At once at full weight, alone; the current clip keeps its time unless it is a
+    // one-shot that has finished.
     void Play(const std::string& name) {
-        int clip = Index(name);
-        State keep{clip, 0, 1, 1, 0};
-        if (const State* s = StateOf(clip); s && clip == current_ && !Finished(*s)) keep.time = s->time;
-        states_ = {keep};
-        current_ = clip;
+        const Playing* was = Find(name);
+        const float time = was && name == current_ && !Finished(*was) ? was->time : 0;
+        playing_.assign(1, Playing{name, time});
+        current_ = name;
     }
+    // `name` toward weight 1 and every other toward 0, a whole weight per `seconds`.
     void CrossFade(const std::string& name, float seconds) {
-        int clip = Index(name);
-        float rate = 1.0f / seconds;
-        State* target = StateOf(clip);
-        if (!target) {
-            states_.push_back(State{clip, 0, 0, 1, rate});
-        } else if (target->weight <= 0 || Finished(*target)) {
-            target->time = 0;
+        Playing* in = Find(name);
+        if (!in) {
+            playing_.push_back(Playing{name, 0, 0, 0});
+        } else if (in->Weight() == 0 || Finished(*in)) {
+            in->time = 0;
         }
-        for (State& s : states_) {
-            s.targetWeight = s.clip == clip ? 1.0f : 0.0f;
-            s.fadeSpeed = rate;
-        }
-        current_ = clip;
+        for (Playing& p : playing_) p.FadeTo(p.name == name ? 1.0f : 0.0f, seconds);
+        current_ = name;
     }
     void Stop() {
-        states_.clear();
-        current_ = -1;
+        playing_.clear();
+        current_.clear();
     }
+    // One frame of `dt` engine seconds.
     void Advance(float dt) {
-        for (State& s : states_) {
-            s.time += dt;
-            const AnimationClip& c = *clips[static_cast<size_t>(s.clip)].clip;
-            if (c.Loops() && s.time >= c.Duration()) s.time = Repeat(s.time, c.Duration());
-            else if (!c.Loops()) s.time = std::min(s.time, c.Duration());
-            s.weight = MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
+        const float animDt = std::max(0.0f, dt * speed);
+        for (Playing& p : playing_) {
+            const AnimationClip& c = Clip(p.name);
+            p.time += animDt;
+            if (c.Loops() && p.time >= c.Duration()) p.time = Repeat(p.time, c.Duration());
+            if (!c.Loops()) p.time = std::min(p.time, c.Duration());
+            p.fadedFor += animDt;
         }
-        std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; });
-        if (states_.empty()) return;
-        for (Bone& b : bones) {
-            Quat rot;
-            Vec3 pos;
-            float rotWeight = 0, posWeight = 0;
-            for (const State& s : states_) {
-                if (s.weight <= 0) continue;
-                const ModelClip& m = clips[static_cast<size_t>(s.clip)];
-                const BoneTrack* tr = nullptr;
-                for (const BoneTrack& t : m.clip->Tracks())
-                    if (t.bone == b.name) tr = &t;
-                if (!tr) continue;
-                float t = m.clip->LocalTime(s.time);
-                if (!tr->rotation.empty()) {
-                    Quat q = Sample(tr->rotation, t, m.smooth, [](Quat a, Quat c, float f) { return Quat::Slerp(a, c, f); });
-                    rotWeight += s.weight;
-                    rot = rotWeight == s.weight ? q : Quat::Slerp(rot, q, s.weight / rotWeight);
-                }
-                if (!tr->position.empty()) {
-                    Vec3 p = Sample(tr->position, t, m.smooth, [](Vec3 a, Vec3 c, float f) { return Vec3::LerpUnclamped(a, c, f); });
-                    posWeight += s.weight;
-                    pos = posWeight == s.weight ? p : Vec3::LerpUnclamped(pos, p, s.weight / posWeight);
-                }
-            }
-            if (rotWeight > 0) b.rotation = (rotWeight >= 1 ? rot : Quat::Slerp(b.restRotation, rot, rotWeight)).Normalized();
-            if (posWeight > 0) b.position = posWeight >= 1 ? pos : Vec3::LerpUnclamped(b.restPosition, pos, posWeight);
-        }
+        std::erase_if(playing_, [](const Playing& p) { return p.to == 0 && p.Weight() == 0; });
+        if (playing_.empty()) return;
+        for (Bone& b : bones) Pose(b);
     }
 
 private:
-    struct State {
-        int clip;
-        float time, weight, targetWeight, fadeSpeed;
+    // A playing clip: its time, and a fade from weight `from` toward `to` at a whole
+    // weight per `seconds`, `fadedFor` seconds of animation time ago.
+    struct Playing {
+        std::string name;
+        float time = 0;
+        float from = 1, to = 1;
+        float seconds = 0, fadedFor = 0;
+        float Weight() const {
+            if (seconds <= 0) return to;
+            const float moved = fadedFor / seconds;
+            return to >= from ? std::min(to, from + moved) : std::max(to, from - moved);
+        }
+        void FadeTo(float target, float s) {
+            from = Weight();
+            to = target;
+            seconds = s;
+            fadedFor = 0;
+        }
     };
-    State* StateOf(int clip) {
-        for (State& s : states_)
-            if (s.clip == clip) return &s;
-        return nullptr;
+
+    const ModelClip& Model(const std::string& name) const {
+        return *std::find_if(clips.begin(), clips.end(), [&](const ModelClip& m) { return m.clip->Name() == name; });
     }
-    bool Finished(const State& s) const {
-        const AnimationClip& c = *clips[static_cast<size_t>(s.clip)].clip;
-        return !c.Loops() && s.time >= c.Duration();
+    const AnimationClip& Clip(const std::string& name) const { return *Model(name).clip; }
+    Playing* Find(const std::string& name) {
+        auto it = std::find_if(playing_.begin(), playing_.end(), [&](const Playing& p) { return p.name == name; });
+        return it == playing_.end() ? nullptr : &*it;
     }
-    std::vector<State> states_;
-    int current_ = -1;
+    bool Finished(const Playing& p) const { return !Clip(p.name).Loops() && p.time >= Clip(p.name).Duration(); }
+
+    // The clips that move the bone, in the order they started, each mixed in by its
+    // weight over the weights so far; the rest pose makes up a total below 1.
+    void Pose(Bone& b) const {
+        const auto slerp = [](Quat a, Quat c, float f) { return Quat::Slerp(a, c, f); };
+        const auto lerp = [](Vec3 a, Vec3 c, float f) { return Vec3::LerpUnclamped(a, c, f); };
+        std::vector<std::pair<Quat, float>> rotations;
+        std::vector<std::pair<Vec3, float>> positions;
+        for (const Playing& p : playing_) {
+            const float w = p.Weight();
+            if (w <= 0) continue;
+            const ModelClip& m = Model(p.name);
+            auto track = std::find_if(m.clip->Tracks().begin(), m.clip->Tracks().end(),
+                                      [&](const BoneTrack& t) { return t.bone == b.name; });
+            if (track == m.clip->Tracks().end()) continue;
+            const float t = m.clip->LocalTime(p.time);
+            if (!track->rotation.empty())
+                rotations.emplace_back(Sample(track->rotation, t, m.smooth, slerp), w);
+            if (!track->position.empty()) positions.emplace_back(Sample(track->position, t, m.smooth, lerp), w);
+        }
+        float total = 0;
+        if (!rotations.empty()) {
+            const Quat mixed = Mix(rotations, slerp, total);
+            b.rotation = (total >= 1 ? mixed : slerp(b.restRotation, mixed, total)).Normalized();
+        }
+        if (!positions.empty()) {
+            const Vec3 mixed = Mix(positions, lerp, total);
+            b.position = total >= 1 ? mixed : lerp(b.restPosition, mixed, total);
+        }
+    }
+    // The first value, then each next one mixed in by its weight over the weights so far.
+    template <class V, class F>
+    static V Mix(const std::vector<std::pair<V, float>>& values, F mix, float& total) {
+        V mixed = values[0].first;
+        total = values[0].second;
+        for (size_t i = 1; i < values.size(); ++i) {
+            total += values[i].second;
+            mixed = mix(mixed, values[i].first, values[i].second / total);
+        }
+        return mixed;
+    }
+
+    std::vector<Playing> playing_;
+    std::string current_;
 };
 
 // Three bones with rest poses of their own. "stride" loops with wide turns (one past
@@ -176,7 +206,7 @@ protected:
     // One frame of both; returns the worst difference of any pose component.
     float Frame(float dt) {
         scene.RunFrame(dt);
-        model.Advance(dt * model.speed);
+        model.Advance(dt);
         float worst = 0;
         for (size_t i = 0; i < bones.size(); ++i) {
             Quat a = bones[i]->LocalRotation(), b = model.bones[i].rotation;
@@ -230,7 +260,7 @@ TEST_F(SamplingRig, PoseMatchesPlainSamplingThroughLoopsFadesAndHolds) {
             model.Stop();
         } else if (what == "speed") {
             player->SetSpeed(s.value);
-            model.speed = std::max(0.0f, s.value);
+            model.speed = s.value;
         }
         for (int i = 0; i < s.frames; ++i, ++frame)
             ASSERT_LE(Frame(s.dt), 1e-5f) << "frame " << frame << " of \"" << s.what << "\"";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,24 +97,32 @@ TEST(StateMachine, UnregisteredCurrentStateIsReportedBeforeAnythingRuns) {
     EXPECT_EQ(cur, 0);
 }
 
-TEST(StateMachine, RecordsStartWithCallableDefaults) {
-    StateDefault plain;
-    EXPECT_TRUE(plain.Condition(123));
-    plain.Handle();
-    plain.OnStart();
-    plain.OnEnd(4);
+// A record's defaults: every field callable, a Condition that admits entry from any
+// state, actions that do nothing; AddState given no action keeps them.
+TEST(StateMachine, DefaultRecordsAdmitEveryStateAndAreAllCallable) {
+    const StateDefault plain;
+    const StateDefaultOf<std::string> generic;
+    EXPECT_TRUE(plain.Condition && plain.Handle && plain.OnStart && plain.OnEnd);
+    EXPECT_TRUE(generic.Condition && generic.Handle && generic.OnStart && generic.OnEnd);
+    for (int from : {std::numeric_limits<int>::min(), -1, 0, 1, 4, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(from);
+        EXPECT_TRUE(plain.Condition(from));
+        EXPECT_TRUE(generic.Condition(from));
+    }
 
-    StateDefaultOf<std::string> generic;
-    EXPECT_TRUE(generic.Condition(-5));
-    generic.Handle("a");
-    generic.OnStart("b");
-    generic.OnEnd("c");
-
-    // Empty actions handed to AddState keep the do-nothing defaults.
+    // States registered without actions: the machine goes between any two of them, and
+    // a record put in by hand with its defaults can be entered too.
     StatesMap map;
-    Functions::AddState(map, 0, nullptr, nullptr);
-    map[0].OnStart();
-    map[0].OnEnd(1);
+    for (int id : {0, 1, 2}) Functions::AddState(map, id, nullptr, nullptr);
+    map.emplace(7, StateDefault{});
+    for (int from : {0, 1, 2, 7})
+        for (int to : {0, 1, 2, 7}) {
+            if (from == to) continue;
+            SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+            int cur = from;
+            EXPECT_TRUE(TransitionState(map, cur, to));
+            EXPECT_EQ(cur, to);
+        }
 }
 
 TEST(StateMachine, OwnerHelperStartsAtZero) {

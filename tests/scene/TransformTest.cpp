@@ -199,7 +199,13 @@ TEST(Transforms, WorldVersionChangesExactlyWhenThePlacementMayHave) {
         if (!change.leafMoves) {
             EXPECT_EQ(leaf.Position(), leafAt);
         }
-        // Reading again without a change gives the same version.
-        EXPECT_EQ(leaf.WorldVersion(), leaf.WorldVersion());
+        // Once read, the placement is kept: reading it again, with nothing changed,
+        // recomputes nothing and gives the same version.
+        const uint64_t leafRead = leaf.WorldVersion(), kidRead = kid.WorldVersion();
+        (void)leaf.Position();
+        (void)kid.Rotation();
+        (void)leaf.LossyScale();
+        EXPECT_EQ(leaf.WorldVersion(), leafRead);
+        EXPECT_EQ(kid.WorldVersion(), kidRead);
     }
 }

@@ -3,6 +3,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/camera/Camera.h"
@@ -333,7 +334,9 @@ TEST(ComponentGuid, ReadsItsFieldsFromData) {
     EXPECT_THROW(ReadFields(FieldsOf<ComponentGUID>(), Json::parse(R"({"sourceType": "Sometimes"})"), &g, ctx),
                  DataError);
 
+    // The attribute's filter is the list it was given, in its order; without one, empty.
     using Needs = RequireECSComponentAttribute<Marker, Other>;
-    static_assert(Needs::filter::size == 2);
-    static_assert(RequireECSComponentAttribute<>::filter::size == 0);
+    static_assert(std::is_same_v<Needs::filter, TypeList<Marker, Other>>);
+    static_assert(!std::is_same_v<Needs::filter, TypeList<Other, Marker>>);
+    static_assert(std::is_same_v<RequireECSComponentAttribute<>::filter, TypeList<>>);
 }
