@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AwayHold.h"
 #include "app/Game.h"
 #include "app/InputRecord.h"
 #include "app/Options.h"
@@ -138,8 +139,16 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options, In
     int frames = options.frames;
     if (shot) frames = std::max(frames, 1);
     double last = Window::Seconds();
+    // A player who leaves the window finds the game where they left it.
+    App::AwayHold away(!shot && !source.replay);
     for (int i = 0; frames < 0 || i < frames; ++i) {
         if (!window.PollEvents() || Application::QuitRequested()) break;
+        if (away.SkipFrame(window.Away())) {
+            window.WaitForEvents(100);
+            last = Window::Seconds(); // the time away is not played
+            --i;                      // a held frame is not one of the frames asked for
+            continue;
+        }
         int w = 1, h = 1;
         window.DrawableSize(w, h);
         if (!source.replay) Input::SetScreenSize(w, h);

@@ -104,6 +104,7 @@ void MonoBallController::OnContactBegin(const Contact& contact) {
             DataGameMain::Default->Scores += DataGameMain::ScoresPerKnockDown;
         }
         Play(particlesOnHit);
+        DataGameMain::PlaySound(&DataGameMain::audioOnHit);
     }
 }
 
@@ -117,6 +118,7 @@ void MonoBallController::WallHit(const Contact& contact) {
     const Vec3 bounce = normal * rigidbody->Velocity().Length();
     rigidbody->SetVelocity({0, 0, 0});
     rigidbody->AddVelocityChange(bounce);
+    DataGameMain::PlaySound(&DataGameMain::audioOnFail);
     MonoUI::Default->SetCurState(MonoUI::State::Failed);
     LayerDefault::Default->SetPlaying(false);
     if (MonoPlayerController* current = MonoPlayerController::Current()) current->ResetOnGameEnd();

@@ -112,6 +112,7 @@ void MonoEnemyController::OnContactBegin(const Contact& contact) {
     ball->ResetOnGameEnd();
     ball->rigidbody->AddVelocityChange(kick);
     if (MonoPlayerController* current = MonoPlayerController::Current()) current->ResetOnGameEnd();
+    DataGameMain::PlaySound(&DataGameMain::audioOnFail);
     MonoUI::Default->SetCurState(MonoUI::State::Failed);
     LayerDefault::Default->SetPlaying(false);
 }

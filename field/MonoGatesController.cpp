@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "field/MonoBallController.h"
+#include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
@@ -43,6 +44,7 @@ void MonoGatesController::OnTriggerEnter(const TriggerContact& contact) {
         true, false, particlesDelay);
     if (vc_OnWin) vc_OnWin->Object().SetActive(true);
     rotateCam = true;
+    DataGameMain::PlaySound(&DataGameMain::audioOnWin);
     MonoUI::Default->SetCurState(MonoUI::State::Win);
     LayerDefault::Default->SetPlaying(false);
     LayerDefault::Default->SetPlayerWon(true);

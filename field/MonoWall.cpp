@@ -52,6 +52,7 @@ void MonoItemBallCharge::OnTriggerEnter(const TriggerContact& contact) {
     MonoBallController* ball = MonoBallController::Default;
     if (!ball || contact.other != &ball->Object()) return;
     ball->SetIsCharged(true);
+    DataGameMain::PlaySound(&DataGameMain::audioOnCharge);
     if (particlesOnTake) {
         // The burst stays where the pick-up was taken while the pick-up shrinks away. It
         // moves to the level holder rather than the scene root, so it still goes with the

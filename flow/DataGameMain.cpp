@@ -5,6 +5,7 @@
 #include "platform/data/JsonResource.h"
 #include "platform/scene/Scene.h"
 #include "services/ProcessorSaveLoad.h"
+#include "services/ProcessorSoundPool.h"
 
 namespace Dravik::Source {
 
@@ -20,7 +21,12 @@ void DataGameMain::Describe(Fields<DataGameMain>& f) {
         .Add("explosionForceByBallMove", &DataGameMain::explosionForceByBallMove)
         .Add("Scores", &DataGameMain::Scores)
         .Add("audioOnPanelShow", &DataGameMain::audioOnPanelShow)
-        .Add("audioOnPanelHide", &DataGameMain::audioOnPanelHide);
+        .Add("audioOnPanelHide", &DataGameMain::audioOnPanelHide)
+        .Add("audioOnKick", &DataGameMain::audioOnKick)
+        .Add("audioOnHit", &DataGameMain::audioOnHit)
+        .Add("audioOnCharge", &DataGameMain::audioOnCharge)
+        .Add("audioOnFail", &DataGameMain::audioOnFail)
+        .Add("audioOnWin", &DataGameMain::audioOnWin);
 }
 
 std::shared_ptr<DataGameMain> DataGameMain::LoadAsset(const std::string& path, std::string& error) {
@@ -50,6 +56,13 @@ void DataGameMain::Init(const Dravik::LayerTable& layers) {
     LayerRagdoll = layers.NameToLayer("Ragdoll");
     LayerEnemy = layers.NameToLayer("Enemy");
     ProcessorSaveLoad::OnLocalDataUpdated.Subscribe(Delegate::Bind<&DataGameMain::HandleLocalDataUpdated>(this));
+}
+
+void DataGameMain::PlaySound(AudioPlayData DataGameMain::*sound) {
+    if (!Default || !ProcessorSoundPool::Default) return;
+    AudioPlayData& data = Default->*sound;
+    if (data.clip.Empty()) return;
+    data.Play(PoolLevel::GameLevel);
 }
 
 void EditorHelper::OnCreate() {

@@ -32,6 +32,13 @@ public:
     static constexpr int ScoresPerKnockDown = 500;
     AudioPlayData audioOnPanelShow;
     AudioPlayData audioOnPanelHide;
+    // The sounds of play: every kick (pass or shot), a knock-down or wall burst, a charge
+    // taken, a failure and a goal.
+    AudioPlayData audioOnKick;
+    AudioPlayData audioOnHit;
+    AudioPlayData audioOnCharge;
+    AudioPlayData audioOnFail;
+    AudioPlayData audioOnWin;
 
     static inline DataGameMain* Default = nullptr;
     static inline int LayerBorder = -1;
@@ -43,6 +50,9 @@ public:
     // the save store's OnLocalDataUpdated.
     void Init(const Dravik::LayerTable& layers);
     void HandleLocalDataUpdated() {}
+    // Plays one of the settings' sounds of play through the sound pool. Nothing happens
+    // without settings, a pool or a clip (a bare test pitch has none of them).
+    static void PlaySound(AudioPlayData DataGameMain::*sound);
 
     static void Describe(Fields<DataGameMain>& f);
     // Loads and checks the asset: every field of the right kind, ballSpeed > 0, the four

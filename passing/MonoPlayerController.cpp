@@ -225,6 +225,7 @@ Vec3 MonoPlayerController::CalculateBallPositionInTransition(float time) const {
 }
 
 Routine MonoPlayerController::MoveBall() {
+    DataGameMain::PlaySound(&DataGameMain::audioOnKick);
     OnMoveStart().Raise();
     RigidBody& ball = BallBody();
     ball.GetTransform().SetParent(nullptr, true);

@@ -19,6 +19,7 @@ AudioSource* ProcessorSoundPool::PlaySound(const std::shared_ptr<AudioClip>& cli
     source->SetLoop(loop);
     source->Play();
     item.poolLevel = poolLevel;
+    if (playListener) playListener(clip.get(), volume, poolLevel);
     return source;
 }
 

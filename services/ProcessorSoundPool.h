@@ -4,6 +4,7 @@
 // than minPoolSize. Every sound is tagged with a pool level so one kind can be cleared.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -23,6 +24,11 @@ public:
 
     static inline ProcessorSoundPool* Default = nullptr;
     static constexpr const char* kItemName = "Sound Pool Item";
+
+    // Told of every sound asked of the pool, after it started (diagnostics and tests
+    // follow what played and when); the pool's own rules do not depend on it.
+    using PlayListener = std::function<void(const AudioClip* clip, float volume, PoolLevel poolLevel)>;
+    static inline PlayListener playListener;
 
     int maxIdleTime = 300; // seconds
     int minPoolSize = 5;

@@ -63,6 +63,24 @@ def panel(name, children, hide_on_start=True, extra_components=None, sound=True)
     return {"name": name, "components": comps, "children": children}
 
 
+def sound_switch(path):
+    """The round icon button in the menu's top corner that turns every sound on or off: a
+    note while sound is on, the note struck through while it is off."""
+    note = lambda name, color: {"name": name, "components": [rect(), text("\u266a", 96, color)]}
+    return {"name": "Sound Button", "components": [
+        rect((1, 1), (1, 1), (-130, -130), (170, 170)),
+        image(SHADE, "Circle"),
+        {"type": "Button"},
+        {"type": "MonoSoundSwitch", "button": path, "iconOn": path + "/Icon On", "iconOff": path + "/Icon Off"}],
+        "children": [
+            note("Icon On", INK),
+            {"name": "Icon Off", "components": [rect()], "children": [
+                note("Note", "#FFFFFF80"),
+                {"name": "Stroke", "rotation": [0, 0, 45], "components": [
+                    rect((0.5, 0.5), (0.5, 0.5), (0, 0), (130, 14)), image(BAD, "RoundedRect", cornerRadius=7,
+                                                                          raycastTarget=False)]}]}]}
+
+
 def particles(name, color, **fields):
     ps = {"type": "ParticleSystem", "startColor": color, "endColor": color[:7] + "00"}
     ps.update(fields)
@@ -140,6 +158,7 @@ def scene():
         button("Start Button", "Start", "start", (0, -420), GOOD),
         label("Hint", "Hold and drag to run", 46, (0, -650), (1000, 150), "#FFFFFFCC", "hint_hold_drag",
               font=FONT_REGULAR),
+        sound_switch("UI/Main Menu/Sound Button"),
     ], hide_on_start=False,
         extra_components=[{"type": "MonoPanelStartMenu", "panel": "UI/Main Menu",
                            "buttonStart": "UI/Main Menu/Start Button"}])

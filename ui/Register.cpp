@@ -3,6 +3,7 @@
 #include "ui/MonoPanel.h"
 #include "ui/LayoutHelpers.h"
 #include "ui/MonoPanelProgress.h"
+#include "ui/MonoSoundSwitch.h"
 #include "ui/MonoTutorial.h"
 #include "ui/Screens.h"
 #include "platform/data/ComponentRegistry.h"
@@ -18,6 +19,7 @@ void RegisterUiComponents() {
     registry.Register<MonoLoadingScreen>();
     registry.Register<MonoPanelProgress>();
     registry.Register<MonoTutorial>();
+    registry.Register<MonoSoundSwitch>();
     registry.Register<MonoPanelTutorial>();
     registry.Register<RotationFitter>();
     registry.Register<MonoSimpleGrid>();

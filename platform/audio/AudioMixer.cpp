@@ -38,8 +38,33 @@ void AudioMixer::Mix(float* out, int frames) {
     MixLocked(out, frames);
 }
 
+void AudioMixer::SetMuted(bool muted) {
+    std::lock_guard lock(mutex_);
+    muted_ = muted;
+}
+
+bool AudioMixer::Muted() const {
+    std::lock_guard lock(mutex_);
+    return muted_;
+}
+
+void AudioMixer::SetHeld(bool held) {
+    std::lock_guard lock(mutex_);
+    held_ = held;
+}
+
+bool AudioMixer::Held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
 void AudioMixer::MixLocked(float* out, int frames) {
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
+    if (held_) return;
+    if (muted_) {
+        AdvanceLocked(frames); // the same voice positions as a heard mix, in silence
+        return;
+    }
     const uint64_t rate = static_cast<uint64_t>(rate_);
     for (AudioVoice* v : voices_) {
         if (!v->playing) continue;
@@ -77,6 +102,7 @@ void AudioMixer::MixLocked(float* out, int frames) {
 void AudioMixer::Pump(int frames) {
     if (frames <= 0) return;
     std::lock_guard lock(mutex_);
+    if (held_) return;
     AdvanceLocked(frames);
 }
 

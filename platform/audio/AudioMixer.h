@@ -57,6 +57,15 @@ public:
     void CloseDevice();
     bool DeviceOpen() const { return device_ != 0; }
 
+    // Muted: every voice plays on as before but nothing is heard (the player's sound
+    // switch). Applies to every source from the next mixed frame on.
+    void SetMuted(bool muted);
+    bool Muted() const;
+    // Held: nothing is heard and no voice moves on, so every sound resumes where it
+    // stopped (the game holds while its window is away). Pumping does nothing either.
+    void SetHeld(bool held);
+    bool Held() const;
+
     std::mutex& Lock() { return mutex_; }
 
 private:
@@ -65,9 +74,11 @@ private:
     void AdvanceLocked(int frames);
 
     int rate_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<AudioVoice*> voices_;
     double pending_ = 0; // fraction of a frame carried between pumps
+    bool muted_ = false;
+    bool held_ = false;
     uint32_t device_ = 0;
     bool sdlStarted_ = false;
 };

@@ -29,6 +29,15 @@ struct Window::Impl {
     SDL_FingerID finger = 0;
     bool fingerDown = false;
     bool closed = false;
+    bool focusLost = false, minimised = false, background = false;
+
+    bool Away() const { return focusLost || minimised || background; }
+    // The player went away: a finger or button held now is let go where it was.
+    void GoAway(bool& reason) {
+        reason = true;
+        fingerDown = false;
+        if (pointer.Held()) pointer.Up(pointer.EndFrame().position);
+    }
 
     Vec2 FromWindowPoint(int x, int y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -117,9 +126,22 @@ bool Window::PollEvents() {
         switch (e.type) {
         case SDL_QUIT: w.closed = true; break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && w.pointer.Held()) w.pointer.Up(w.pointer.EndFrame().position);
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: w.closed = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: w.GoAway(w.focusLost); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: w.focusLost = false; break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: w.GoAway(w.minimised); break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN: w.minimised = false; break;
+            default: break;
+            }
             break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: w.GoAway(w.background); break;
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND: w.background = false; break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !w.fingerDown)
                 w.pointer.Down(w.FromWindowPoint(e.button.x, e.button.y));
@@ -159,6 +181,12 @@ bool Window::PollEvents() {
 }
 
 PointerFrame Window::TakePointerFrame() { return impl_->pointer.EndFrame(); }
+
+bool Window::Away() const { return impl_->window && impl_->Away(); }
+
+void Window::WaitForEvents(int milliseconds) {
+    if (impl_->window) SDL_WaitEventTimeout(nullptr, milliseconds);
+}
 
 void Window::DrawableSize(int& width, int& height) const {
     width = height = 1;

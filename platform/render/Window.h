@@ -33,6 +33,12 @@ public:
 
     // Handles pending events; false once the window has been closed (or quit was asked).
     bool PollEvents();
+    // True while the player is away: the window lost the focus, is minimised, or the app
+    // went to the background. Going away releases a held finger (the pointer reads as up
+    // from the next frame on); the window is back when every one of them has ended.
+    bool Away() const;
+    // Sleeps until an event arrives or `milliseconds` pass (a held game waits here).
+    void WaitForEvents(int milliseconds);
     // The pointer for this frame (call once per frame, after PollEvents).
     PointerFrame TakePointerFrame();
     // Drawable size in pixels (differs from the window size on high-DPI screens).

@@ -125,6 +125,47 @@ TEST(Mixer, PumpingMovesVoicesExactlyAsMixingDoes) {
     }
 }
 
+// The player's switch silences every voice at once but lets sounds run on; holding (the
+// window is away) silences them and stops them where they are, pumped or mixed.
+TEST(Mixer, MutingSilencesAndHoldingAlsoStopsTheVoices) {
+    struct Case {
+        const char* name;
+        bool muted, held;
+        float heard;          // sample value heard while so
+        uint64_t moved;       // mixer frames the voice moved on (rate 48000 = clip rate)
+    };
+    const Case cases[] = {
+        {"heard", false, false, 0.5f, 100},
+        {"muted", true, false, 0.0f, 100},
+        {"held", false, true, 0.0f, 0},
+        {"muted and held", true, true, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool pump : {false, true}) {
+            AudioMixer mixer(48000);
+            AudioVoice v = Playing(Constant(0.5f, 1.0));
+            mixer.Add(&v);
+            mixer.SetMuted(c.muted);
+            mixer.SetHeld(c.held);
+            std::vector<float> out(200, 9.0f);
+            if (pump) mixer.Pump(100);
+            else mixer.Mix(out.data(), 100);
+            EXPECT_EQ(v.position, c.moved * 48000) << c.name << (pump ? " pumped" : " mixed");
+            EXPECT_TRUE(v.playing) << c.name;
+            if (!pump) {
+                EXPECT_FLOAT_EQ(out[0], c.heard) << c.name;
+                EXPECT_FLOAT_EQ(out[199], c.heard) << c.name;
+            }
+            // Back to normal: heard again at once, from where it stood.
+            mixer.SetMuted(false);
+            mixer.SetHeld(false);
+            mixer.Mix(out.data(), 100);
+            EXPECT_FLOAT_EQ(out[0], 0.5f) << c.name;
+            EXPECT_EQ(v.position, (c.moved + 100) * 48000) << c.name;
+        }
+    }
+}
+
 TEST(AudioSourceTest, PlaysForItsClipsDurationOfGameTimeInAHeadlessScene) {
     AudioMixer::Instance().SetSampleRate(48000);
     Scene scene;
