@@ -127,3 +127,50 @@ TEST(ChargePickUp, ItsBurstStaysWhereTakenAndGoesWithTheLevel) {
     LayerDefault::Default->Restart();
     EXPECT_FALSE(burst) << "a taken pick-up's burst goes with its level";
 }
+
+TEST(ChargePickUp, TheBallTakesNoChargeWhileTheGameIsNotPlaying) {
+    GameHarness h({}, 3);
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    ASSERT_FALSE(LayerDefault::Default->Playing()) << "on the menu";
+    MonoItemBallCharge* charge = h.scene().FindByPath("Level Holder/Level/Charge 1")->GetComponent<MonoItemBallCharge>();
+    TriggerContact byBall;
+    byBall.other = &MonoBallController::Default->Object();
+    charge->OnTriggerEnter(byBall);
+    h.Frames(30);
+    EXPECT_FALSE(MonoBallController::Default->IsCharged());
+    EXPECT_FALSE(MonoBallController::Default->chargeOnMoveEnd);
+    EXPECT_NEAR(charge->GetTransform().LocalScale().x, 1.0f, 1e-4f) << "the pick-up stays";
+}
+
+// After every frame the shot effect sits 2 units ahead of the ball along its flight,
+// facing back at it with the world's down as its up, and the charge effect leads the
+// ball by two frames of its motion once it moves faster than 0.1.
+TEST_F(BallRules, TheEffectsFollowTheBallAsItMoves) {
+    ParticleSystem& shot = *ball->particlesOnEpicHit;
+    ParticleSystem& charge = *ball->particlesOnCharged;
+    ball->ResetOnGameEnd(); // a free ball, so its velocity is what the test sets
+    const struct {
+        Vec3 velocity;
+        bool chargeLeads;
+    } cases[] = {
+        {{0, 0, 5}, true}, {{-3, 4, 0}, true}, {{0.11f, 0, 0}, true},
+        {{0.1f, 0, 0}, false}, {{0, 0.06f, -0.06f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.velocity.x << " " << c.velocity.y << " " << c.velocity.z);
+        ball->rigidbody->SetVelocity(c.velocity);
+        ball->OnLateFrame();
+        const Vec3 at = ball->GetTransform().Position();
+        const Vec3 ahead = at + c.velocity.Normalized() * 2.0f;
+        EXPECT_LT(Vec3::Distance(shot.GetTransform().Position(), ahead), 1e-4f);
+        EXPECT_LT(Vec3::Distance(shot.GetTransform().Forward(), (at - ahead).Normalized()), 1e-4f) << "faces the ball";
+        const Vec3 up = shot.GetTransform().Up();
+        const Vec3 down{0, -1, 0};
+        const Vec3 facing = (at - ahead).Normalized();
+        const Vec3 downAcross = (down - facing * Vec3::Dot(down, facing)).Normalized(); // down, square to the facing
+        EXPECT_LT(Vec3::Distance(up, downAcross), 1e-3f) << "down is its up";
+        const Vec3 lead = c.chargeLeads ? c.velocity * LayerDefault::DeltaTime() * 2.0f : Vec3();
+        EXPECT_LT(Vec3::Distance(charge.GetTransform().Position(), at + lead), 1e-5f);
+    }
+}

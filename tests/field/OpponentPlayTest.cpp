@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "field/MonoBallController.h"
@@ -13,6 +14,7 @@
 #include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
 #include "platform/data/SceneFile.h"
+#include "platform/physics/Ragdoll.h"
 #include "tests/harness/GameHarness.h"
 
 using namespace Dravik;
@@ -296,4 +298,133 @@ TEST(OpponentPlay, WallPushFallsOffWithDistanceFromTheImpact) {
         float distance, strength;
     } cases[] = {{0, 30}, {5, 20}, {10, 10}, {20, 10}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(MonoWall::StrengthAt(c.distance, 30, 10), c.strength) << c.distance;
+}
+
+// Opponents the ball has left more than enemyDisableDistance behind switch off in the
+// step that sees it; one just inside the distance runs on.
+TEST(OpponentPlay, AnOpponentLeftTooFarBehindSwitchesOff) {
+    GameHarness h(std::filesystem::path(), 0);
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    h.Tap("UI/Main Menu/Start Button");
+    const Vec3 ball = BallPosition();
+    const float behind = DataGameMain::Default->enemyDisableDistance;
+    const struct {
+        const char* name;
+        float z; // the opponent's z against the ball's
+        bool stays;
+    } cases[] = {{"Just Beyond", ball.z - behind - 0.05f, false},
+                 {"Just Inside", ball.z - behind + 0.05f, true},
+                 {"Ahead", ball.z + 3, true}};
+    std::vector<MonoEnemyController*> enemies;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        MonoEnemyController* e = SpawnEnemy(h, cases[i].name, {-5.0f + 5 * static_cast<float>(i), 0, cases[i].z}, 100, 0);
+        ASSERT_TRUE(e);
+        e->lookAtBall = false;
+        enemies.push_back(e);
+    }
+    h.scene().RunPhysicsStep();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(enemies[i]->activated) << cases[i].name;
+        EXPECT_EQ(enemies[i]->Object().ActiveSelf(), cases[i].stays) << cases[i].name;
+    }
+}
+
+// The tutorial's pause holds the team, not the opponents.
+TEST(OpponentPlay, OpponentsRunOnWhileTheGameIsPaused) {
+    GameHarness h(std::filesystem::path(), 0);
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    h.Tap("UI/Main Menu/Start Button");
+    MonoEnemyController* e = SpawnEnemy(h, "Chaser", {4, 0, 20}, 100);
+    ASSERT_TRUE(e);
+    LayerDefault::Default->SetPause(true);
+    const float z = e->GetTransform().Position().z;
+    for (int i = 0; i < 10; ++i) h.scene().RunPhysicsStep();
+    EXPECT_TRUE(e->activated);
+    EXPECT_EQ(e->animationPlayer->CurrentClipName(), "run");
+    EXPECT_LT(e->GetTransform().Position().z, z - 0.1f) << "ran toward the ball (it faces -z)";
+}
+
+// Knocked down, the whole body goes to the Ragdoll layer and the animation lets go;
+// handed back, it is an Enemy again.
+TEST(OpponentPlay, TheRagdollMovesTheWholeBodyBetweenTheEnemyAndRagdollLayers) {
+    GameHarness h(std::filesystem::path(), 0);
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    MonoEnemyController* e = SpawnEnemy(h, "Faller", {4, 0, 20}, 0);
+    ASSERT_TRUE(e);
+    std::vector<SceneObject*> body{&e->Object()};
+    for (size_t i = 0; i < body.size(); ++i)
+        for (Transform* child : body[i]->GetTransform().Children()) body.push_back(&child->Object());
+    ASSERT_GT(body.size(), 3u) << "the opponent and its rig's bones";
+    auto layersAre = [&](int layer) {
+        for (SceneObject* o : body)
+            if (o->Layer() != layer) return ::testing::AssertionFailure() << o->Path() << " is on layer " << o->Layer();
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(layersAre(DataGameMain::LayerEnemy));
+    e->ragdoll->Enable(true, false);
+    EXPECT_TRUE(layersAre(DataGameMain::LayerRagdoll));
+    EXPECT_TRUE(e->rigidbody->IsKinematic());
+    EXPECT_FALSE(e->rigidbody->UseGravity());
+    EXPECT_FALSE(e->animationPlayer->Enabled());
+    e->HandleRagdollEnable(true);
+    EXPECT_TRUE(layersAre(DataGameMain::LayerEnemy));
+}
+
+// A blow-up throws each member away from the impact and adds the ball's own push to
+// every one of them: two walls alike, one blown with an upward push and one without.
+TEST(OpponentPlay, ABlownWallThrowsEachMemberAwayFromTheImpactPlusTheBallsPush) {
+    GameHarness h(std::filesystem::path(), 0);
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    struct Blown {
+        Vec3 centre, push;
+        MonoWall* wall = nullptr;
+        std::vector<Vec3> torsoStart;
+    } walls[] = {{{-20, 0, 30}, {0, 0, 0}}, {{20, 0, 30}, {0, 12, 0}}};
+    for (Blown& b : walls) {
+        SceneObject* o = Spawn(h, WallJson(b.push.y > 0 ? "Pushed Wall" : "Wall", b.centre, 3));
+        ASSERT_TRUE(o);
+        b.wall = o->GetComponent<MonoWall>();
+        ASSERT_EQ(b.wall->enemies.size(), 3u);
+        for (auto& e : b.wall->enemies) b.torsoStart.push_back(e->Object().FindDescendant("Torso")->GetTransform().Position());
+    }
+    for (Blown& b : walls) b.wall->BlowUpWall(b.centre + Vec3(0, 0.9f, -2), b.push); // in front of the middle member
+    for (int i = 0; i < 5; ++i) h.scene().RunPhysicsStep();
+    auto moved = [](const Blown& b, size_t i) {
+        return b.wall->enemies[i]->Object().FindDescendant("Torso")->GetTransform().Position() - b.torsoStart[i];
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(walls[0].wall->enemies[i]->Object().Name());
+        ASSERT_TRUE(walls[0].wall->enemies[i]->IsRagdolled() && walls[1].wall->enemies[i]->IsRagdolled());
+        const Vec3 plain = moved(walls[0], i), pushed = moved(walls[1], i);
+        EXPECT_GT(plain.z, 0.5f) << "thrown away from an impact in front";
+        const float side = walls[0].wall->enemies[i]->GetTransform().Position().x - walls[0].centre.x;
+        if (std::fabs(side) > 0.1f) EXPECT_GT(plain.x * side, 0.05f) << "the side members fly outward";
+        EXPECT_GT(pushed.y - plain.y, 0.5f) << "the ball's push comes on top";
+        EXPECT_NEAR(pushed.z, plain.z, 0.2f);
+    }
+    EXPECT_EQ(DataGameMain::Default->Scores, 6 * DataGameMain::ScoresPerKnockDown);
+}
+
+// A member switched off when the wall is made is not part of it.
+TEST(OpponentPlay, AWallTakesOnlyTheMembersThatAreActive) {
+    GameHarness h(std::filesystem::path(), 0);
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    Json wallJson = WallJson("Wall", {0, 0, 30}, 3);
+    wallJson["children"][1]["active"] = false;
+    SceneObject* wallObject = Spawn(h, wallJson);
+    ASSERT_TRUE(wallObject);
+    MonoWall& wall = *wallObject->GetComponent<MonoWall>();
+    ASSERT_EQ(wall.enemies.size(), 2u);
+    for (auto& e : wall.enemies) EXPECT_NE(e->Object().Name(), "Wall Enemy 2");
+    MonoEnemyController* off = wallObject->FindDescendant("Wall Enemy 2")->GetComponent<MonoEnemyController>();
+    EXPECT_EQ(off->wall.Get(), nullptr);
+    EXPECT_TRUE(off->lookAtBall);
+    wall.BlowUpWall({0, 0.9f, 28}, {});
+    EXPECT_FALSE(off->IsRagdolled());
+    EXPECT_EQ(DataGameMain::Default->Scores, 2 * DataGameMain::ScoresPerKnockDown);
 }

@@ -2,9 +2,13 @@
 // long it waits, which clips it plays, and the odd cases of the end test.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/Game.h"
 #include "field/MonoEnemyController.h"
 #include "field/MonoPathFollower.h"
+#include "platform/physics/Ragdoll.h"
+#include "tests/harness/GameHarness.h"
 #include "platform/data/Resources.h"
 #include "platform/data/SceneFile.h"
 
@@ -166,4 +170,25 @@ TEST_F(Patrol, FacesAlongThePathOrTowardItsLookTarget) {
     }
     follower->lookAtType = MonoPathFollower::LookAtType::transform;
     EXPECT_EQ(follower->LookDirection(), Vec3(0, 0, 0)) << "no look target: a zero direction";
+}
+
+// In a level: a patrolling guard knocked down stays where it fell.
+TEST(PatrolInPlay, AKnockedDownGuardNoLongerFollowsItsPath) {
+    Testing::GameHarness h({}, 4); // a level with patrolling guards
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Tap("UI/Main Menu/Start Button");
+    std::vector<MonoPathFollower*> followers;
+    h.scene().FindByPath("Level Holder/Level")->GetComponentsInChildren(followers);
+    ASSERT_FALSE(followers.empty());
+    MonoPathFollower& follower = *followers[0];
+    const float before = follower.distanceTravelled;
+    ASSERT_TRUE(h.RunUntil([&] { return follower.distanceTravelled > before + 0.5f; }, 600)) << "it patrols";
+    MonoEnemyController& guard = *follower.enemyController;
+    guard.ragdoll->Enable(true, false);
+    ASSERT_TRUE(guard.IsRagdolled());
+    const float travelled = follower.distanceTravelled;
+    const Vec3 at = follower.GetTransform().Position();
+    h.Frames(30);
+    EXPECT_EQ(follower.distanceTravelled, travelled);
+    EXPECT_EQ(follower.GetTransform().Position(), at);
 }
