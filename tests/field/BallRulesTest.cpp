@@ -174,3 +174,33 @@ TEST_F(BallRules, TheEffectsFollowTheBallAsItMoves) {
         EXPECT_LT(Vec3::Distance(charge.GetTransform().Position(), at + lead), 1e-5f);
     }
 }
+
+// The win's effects wait particlesDelay of game time: twice as long in real time at
+// half speed.
+TEST(GatesWin, TheWinEffectsStartAfterTheirDelayOfGameTime) {
+    for (float timeScale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(timeScale);
+        GameHarness h;
+        ASSERT_TRUE(h.Start()) << h.error();
+        h.Tap("UI/Main Menu/Start Button");
+        MonoGatesController& gates = *MonoGatesController::Current();
+        ASSERT_FALSE(gates.particlesOnWin.empty());
+        auto playing = [&] {
+            int n = 0;
+            for (auto& p : gates.particlesOnWin) n += p && p->IsEmitting();
+            return n;
+        };
+        ASSERT_EQ(playing(), 0);
+        TriggerContact byBall;
+        byBall.otherBody = MonoBallController::Default->rigidbody.Get();
+        gates.OnTriggerEnter(byBall);
+        LayerDefault::TimeScale = timeScale;
+        const float realDelay = gates.particlesDelay / timeScale;
+        const int before = static_cast<int>(realDelay / GameHarness::kFrame) - 2;
+        h.Frames(before);
+        EXPECT_EQ(playing(), 0) << "not yet, " << before << " frames after the win";
+        h.Frames(4);
+        EXPECT_EQ(playing(), static_cast<int>(gates.particlesOnWin.size())) << "all of them, once the delay is over";
+        LayerDefault::TimeScale = 1;
+    }
+}

@@ -95,3 +95,36 @@ TEST_F(RigFixture, AShotAtTheGatesAimsWithThePointingViewAndFliesWithTheTransitV
     EXPECT_TRUE(rig->vcamTransition->Object().ActiveSelf());
     EXPECT_FALSE(rig->vcamPointing->Object().ActiveSelf());
 }
+
+TEST_F(RigFixture, TheJoystickStaysStillWhileTheGameIsNotPlaying) {
+    LayerDefault::Default->SetPlaying(false);
+    const Vec3 knob = joystick->stick->GetTransform().LocalPosition();
+    h.Press({500, 500});
+    h.Frame();
+    h.MoveTo({700, 650});
+    h.Frames(3);
+    EXPECT_FALSE(joystick->view->ActiveSelf()) << "not shown";
+    EXPECT_EQ(joystick->Direction(), Vec2(0, 0));
+    EXPECT_EQ(joystick->stick->GetTransform().LocalPosition(), knob);
+    h.Release();
+    h.Frame();
+    EXPECT_EQ(joystick->LastDirection(), Vec2(0, 0));
+}
+
+// The shot effect plays with the transit view of a shot at the gates and stops with
+// any other view.
+TEST_F(RigFixture, TheShotEffectPlaysOnlyWithTheTransitView) {
+    ParticleSystem& shot = *MonoBallController::Default->particlesOnEpicHit;
+    SceneObject& gates = h.scene().CreateObject("Gates Aim");
+    const struct {
+        const char* view;
+        bool plays;
+    } steps[] = {{"transit", true}, {"top-down", false}, {"transit", true}, {"pointing", false}, {"transit", true}, {"top-down", false}};
+    for (const auto& s : steps) {
+        const std::string view = s.view;
+        if (view == "transit") rig->SetTransitCamera();
+        else if (view == "top-down") rig->SetTopDownCamera();
+        else rig->SetPointingCamera(gates);
+        EXPECT_EQ(shot.IsEmitting(), s.plays) << s.view;
+    }
+}
