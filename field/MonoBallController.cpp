@@ -91,8 +91,17 @@ void MonoBallController::OnContactBegin(const Contact& contact) {
     MonoEnemyController* enemy = contact.other->GetComponent<MonoEnemyController>();
     const int layer = contact.other->Layer();
     const bool standing = enemy && enemy->ragdoll && !enemy->ragdoll->IsRagdolled();
-    if (layer == DataGameMain::LayerBorder || (BallCanBeIntercepted() && standing)) {
+    if (layer == DataGameMain::LayerBorder) {
         WallHit(contact);
+        return;
+    }
+    if (BallCanBeIntercepted() && standing) {
+        // The ball's side of a touch is usually told first (it joined the world before
+        // any level object), which would end the run before the opponent could kick:
+        // the opponent makes its interception here, with its kick clip and push. One
+        // that is switched off cannot, and the ball then bounces off it as off a wall.
+        if (enemy->IsActiveAndEnabled()) enemy->Intercept();
+        else WallHit(contact);
         return;
     }
     if (ballIsCharged && !BallCanBeIntercepted() && enemy) {

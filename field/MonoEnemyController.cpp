@@ -107,6 +107,12 @@ void MonoEnemyController::OnContactBegin(const Contact& contact) {
     MonoBallController* ball = MonoBallController::Default;
     if (!ball || !contact.otherBody || contact.otherBody != ball->rigidbody.Get() || !ball->BallCanBeIntercepted())
         return;
+    Intercept();
+}
+
+void MonoEnemyController::Intercept() {
+    MonoBallController* ball = MonoBallController::Default;
+    if (!ball || !ball->rigidbody || !LayerDefault::Default || !MonoUI::Default) return;
     if (animationPlayer) animationPlayer->CrossFade(animKick, 0.1f);
     const Vec3 kick = GetTransform().Forward() * kKickSpeed;
     ball->ResetOnGameEnd();

@@ -41,6 +41,9 @@ public:
     void HandleRagdollEnable(bool enable) override;
     void UpdateAnimationSpeed();
     void ResetOnGameEnd();
+    // Kicks the ball away along this opponent's facing and fails the level. The touch
+    // that causes it may reach the ball first: the ball then hands it over here.
+    void Intercept();
     bool IsRagdolled() const { return ragdoll && ragdoll->IsRagdolled(); }
 
     void OnCreate() override;

@@ -428,3 +428,75 @@ TEST(OpponentPlay, AWallTakesOnlyTheMembersThatAreActive) {
     EXPECT_FALSE(off->IsRagdolled());
     EXPECT_EQ(DataGameMain::Default->Scores, 2 * DataGameMain::ScoresPerKnockDown);
 }
+
+namespace {
+
+// Steers the carrier of a shipped level straight at the nearest standing opponent ahead
+// until the run ends, then checks that an opponent made the interception: its kick clip
+// plays and the ball leaves with the push along its facing, not with a bounce off it.
+void SteerIntoAnOpponentAndSeeTheKick(int level) {
+    GameHarness h(std::filesystem::path(), level);
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    h.Tap("UI/Main Menu/Start Button");
+    ASSERT_TRUE(LayerDefault::Default->Playing());
+    const Vec2 press(540, 700);
+    const float radius = 0.12f * 1080; // the joystick's reach on this screen
+    h.Press(press);
+    h.Frame();
+    for (int i = 0; i < 1200 && LayerDefault::Default->Playing(); ++i) {
+        const Vec3 me = MonoPlayerController::Current()->GetTransform().Position();
+        MonoEnemyController* target = nullptr;
+        float best = 1e30f;
+        for (MonoEnemyController* e : h.scene().FindAll<MonoEnemyController>()) {
+            const Vec3 p = e->GetTransform().Position();
+            const float d = Vec3::Distance(p, me);
+            if (!e->IsRagdolled() && p.z > me.z - 1 && d < best) {
+                best = d;
+                target = e;
+            }
+        }
+        ASSERT_TRUE(target) << "no opponent ahead of the carrier";
+        const Vec3 to = target->GetTransform().Position() - me;
+        h.MoveTo(press + Vec2(to.x, to.z).Normalized() * radius);
+        h.Frame();
+    }
+    ASSERT_FALSE(LayerDefault::Default->Playing()) << "never reached an opponent";
+    ASSERT_EQ(MonoUI::Default->CurState(), MonoUI::State::Failed);
+    MonoEnemyController* kicker = nullptr;
+    float nearest = 1e30f;
+    for (MonoEnemyController* e : h.scene().FindAll<MonoEnemyController>()) {
+        const float d = Vec3::Distance(e->GetTransform().Position(), BallPosition());
+        if (d < nearest) {
+            nearest = d;
+            kicker = e;
+        }
+    }
+    ASSERT_TRUE(kicker);
+    ASSERT_LT(nearest, 2.0f) << "the run ended away from every opponent";
+    EXPECT_EQ(kicker->animationPlayer->CurrentClipName(), kicker->animKick) << kicker->Object().Name();
+    const Vec3 v = MonoBallController::Default->rigidbody->Velocity();
+    const Vec3 facing = kicker->GetTransform().Forward();
+    EXPECT_GT(Vec3(v.x, 0, v.z).Length(), 18.0f) << "the push of 25 along the facing";
+    EXPECT_GT(v.x * facing.x + v.z * facing.z, 15.0f) << "the ball leaves along the opponent's facing";
+}
+
+} // namespace
+
+// The ball's side of a touch is told first in every level, so this fails when the ball
+// ends the run on its own.
+TEST(OpponentPlay, InTheShippedLevelsTheOpponentKicksTheBallAway) {
+    struct Case {
+        int level; // 0-based
+        const char* what;
+    } cases[] = {
+        {2, "a lone opponent"},
+        {4, "opponents patrolling along paths"},
+        {6, "a wall of opponents across the pitch"},
+        {11, "the most crowded level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("level ") + std::to_string(c.level) + ", " + c.what);
+        SteerIntoAnOpponentAndSeeTheKick(c.level);
+    }
+}
