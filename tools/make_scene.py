@@ -221,10 +221,15 @@ def scene():
             {"name": "Finger", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 580), (80, 80)),
                                               image("#FFFFFFCC", "Ring", ringThickness=10, raycastTarget=False)]},
             label("Hint", "Move sideways to bend the pass", 44, (0, 470), (1000, 130), INK, "hint_bend"),
-            label("Hint Release", "Release to pass", 52, (0, 330), (1000, 130), ACCENT, "hint_release")]},
+            label("Hint Release", "Release to pass", 52, (0, 330), (1000, 130), ACCENT, "hint_release"),
+            # In the same place: shown instead of the release hint while no finger is down.
+            {"name": "Hint Tap", "active": False,
+             "components": label("", "Tap to pass", 52, (0, 330), (1000, 130), ACCENT, "hint_tap")["components"]}]},
     ], sound=False, extra_components=[
         {"type": "MonoPanelTutorial", "panel": "UI/Tutorial", "button": "UI/Tutorial/Touch Area",
-         "viewShowMove": "UI/Tutorial/Show Move", "viewShowPointing": "UI/Tutorial/Show Pointing"}])
+         "viewShowMove": "UI/Tutorial/Show Move", "viewShowPointing": "UI/Tutorial/Show Pointing",
+         "viewHintRelease": "UI/Tutorial/Show Pointing/Hint Release",
+         "viewHintTap": "UI/Tutorial/Show Pointing/Hint Tap"}])
     loading = panel("Loading", [
         {"name": "Backdrop", "components": [rect(), image("#102A43")]},
         label("Caption", "Loading...", 70, (0, 80), (900, 120), INK, "loading"),

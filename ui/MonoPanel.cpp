@@ -71,6 +71,10 @@ void MonoPanel::Hide(State from) {
     OnPanelHide.Raise();
     ScheduleDeactivationCheck();
     animator->Play(AnimKeyPanelFadeOut);
+    // A panel that was never on screen has nothing to fade: it starts where the fade
+    // ends. (Entering the menu at launch hides panels that have not started yet, and
+    // their scene look is fully opaque.)
+    if (from == State::None) animator->Finish();
 }
 
 void MonoPanel::ScheduleDeactivationCheck() {

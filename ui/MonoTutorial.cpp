@@ -3,6 +3,7 @@
 #include "flow/LayerDefault.h"
 #include "passing/MonoPlayerController.h"
 #include "passing/MonoTrajectoryMarker.h"
+#include "platform/core/Input.h"
 #include "services/ProcessorDeferredOperation.h"
 
 namespace Dravik::Source {
@@ -111,6 +112,18 @@ void MonoPanelTutorial::ShowPointing() {
     clicked = false;
     if (viewShowMove) viewShowMove->SetActive(false);
     if (viewShowPointing) viewShowPointing->SetActive(true);
+    ShowKickHintForFinger();
+}
+
+void MonoPanelTutorial::ShowKickHintForFinger() {
+    const bool down = Input::Held();
+    if (viewHintRelease && viewHintRelease->ActiveSelf() != down) viewHintRelease->SetActive(down);
+    if (viewHintTap && viewHintTap->ActiveSelf() == down) viewHintTap->SetActive(!down);
+}
+
+void MonoPanelTutorial::OnFrame() {
+    // The kick hint follows the finger for as long as the pointing hint is up.
+    if (viewShowPointing && viewShowPointing->ActiveInHierarchy()) ShowKickHintForFinger();
 }
 
 void MonoPanelTutorial::HideAll() {

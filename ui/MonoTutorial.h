@@ -47,6 +47,11 @@ public:
     Ref<EventTrigger> button; // the touch area; its pointer-down entry sends MessageButtonDown here
     Ref<SceneObject> viewShowMove;
     Ref<SceneObject> viewShowPointing;
+    // The two ways to kick shown with the pointing hint, one at a time: "release" while a
+    // finger is down, "tap" while none is (a lift during the tutorial's pause is not
+    // seen, so a player who lifted then needs to be told that a tap kicks).
+    Ref<SceneObject> viewHintRelease;
+    Ref<SceneObject> viewHintTap;
     bool clicked = false; // pressed since the last hint was shown
 
     void ShowMove();
@@ -60,13 +65,19 @@ public:
         if (Default == this) Default = nullptr;
     }
     bool OnMessage(std::string_view message) override;
+    void OnFrame() override;
 
     static void Describe(Fields<MonoPanelTutorial>& f) {
         f.Add("panel", &MonoPanelTutorial::panel)
             .Add("button", &MonoPanelTutorial::button)
             .Add("viewShowMove", &MonoPanelTutorial::viewShowMove)
-            .Add("viewShowPointing", &MonoPanelTutorial::viewShowPointing);
+            .Add("viewShowPointing", &MonoPanelTutorial::viewShowPointing)
+            .Add("viewHintRelease", &MonoPanelTutorial::viewHintRelease)
+            .Add("viewHintTap", &MonoPanelTutorial::viewHintTap);
     }
+
+private:
+    void ShowKickHintForFinger();
 };
 
 } // namespace Dravik::Source

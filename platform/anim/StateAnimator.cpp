@@ -197,6 +197,11 @@ void StateAnimator::Advance(float seconds) {
     Apply(time_);
 }
 
+void StateAnimator::Finish() {
+    if (!current_ || !playing_ || current_->loop) return;
+    Advance(std::max(0.0f, length_ - time_));
+}
+
 void StateAnimator::OnEnable() {
     if (!startedDefault_ && !defaultState.empty()) Play(defaultState);
 }

@@ -87,6 +87,9 @@ public:
     Event OnStateFinished;
 
     void Advance(float seconds);
+    // Jumps a non-looping running state to its end: its last values are written and it
+    // finishes as if its time had run out. Nothing happens for a looping or finished state.
+    void Finish();
     void OnEnable() override;
     void OnLateFrame() override;
 

@@ -247,7 +247,7 @@ TEST(LocalizationData, TheGameTablesCoverEveryScreenText) {
                           "score",      "score_value",    "failed",       "failed_hint",
                           "retry",      "level_complete", "goal",         "continue",
                           "loading",    "hint_hold_drag", "hint_release", "hint_bend",
-                          "hint_charge"};
+                          "hint_charge", "hint_tap"};
     for (const char* key : keys) {
         for (const char* language : {"English", "Russian"}) {
             SCOPED_TRACE(std::string(key) + " / " + language);

@@ -8,6 +8,8 @@
 #include "passing/MonoPlayerController.h"
 #include "passing/MonoTrajectoryMarker.h"
 #include "platform/core/Time.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiSystem.h"
 #include "tests/harness/GameHarness.h"
 #include "ui/MonoTutorial.h"
 
@@ -49,7 +51,36 @@ struct FlipCounter {
     }
 };
 
+// The hint elements the interface would put on screen this frame: drawn and not faded out.
+std::vector<std::string> HintsOnScreen(GameHarness& h) {
+    std::vector<std::string> seen;
+    SceneObject* hints = h.scene().FindByPath("UI/Tutorial");
+    for (Graphic* g : h.scene().FindExtension<UiSystem>()->DrawList()) {
+        bool inHints = false;
+        for (Transform* t = &g->GetTransform(); t && !inHints; t = t->Parent()) inHints = &t->Object() == hints;
+        if (inHints && g->Groups().Alpha(g->Object()) * g->color.a > 0.01f) seen.push_back(g->Object().Name());
+    }
+    return seen;
+}
+
 } // namespace
+
+TEST(Tutorial, NoHintShowsOverTheMenuAtLaunch) {
+    GameHarness h;
+    ASSERT_TRUE(h.Start()) << h.error();
+    for (int frame = 1; frame <= 90; ++frame) {
+        h.Frame();
+        const auto seen = HintsOnScreen(h);
+        ASSERT_TRUE(seen.empty()) << "frame " << frame << ": " << seen.front() << " is on screen";
+    }
+    // Still the same hints once the run starts: the move hint, and only that one.
+    h.Tap("UI/Main Menu/Start Button");
+    h.Frames(20);
+    const auto seen = HintsOnScreen(h);
+    EXPECT_FALSE(seen.empty());
+    EXPECT_TRUE(Shown(h, "UI/Tutorial/Show Move"));
+    EXPECT_FALSE(Shown(h, "UI/Tutorial/Show Pointing"));
+}
 
 TEST(Tutorial, FirstAimPausesThreeSecondsWhileZoneAndReceiverBlinkThenShowsPointing) {
     GameHarness h;
@@ -120,6 +151,128 @@ TEST(Tutorial, FirstAimPausesThreeSecondsWhileZoneAndReceiverBlinkThenShowsPoint
     const double again = Time().time;
     ASSERT_TRUE(h.RunUntil([] { return !LayerDefault::Default->Pause(); }, 400));
     EXPECT_NEAR(Time().time - again, 3.0, 2.5 * GameHarness::kFrame);
+}
+
+namespace {
+
+// The first level from the start tap, the finger held and dragged up towards the first
+// team-mate; frames are counted from the drag.
+struct FirstAimRun {
+    GameHarness h;
+    int frame = 0;
+    bool Start() {
+        if (!h.Start()) return false;
+        h.Frames(3);
+        h.Tap("UI/Main Menu/Start Button");
+        h.Press({540, 700});
+        h.Frame();
+        h.MoveTo({540, 860});
+        return true;
+    }
+    void Frame() {
+        h.Frame();
+        ++frame;
+    }
+};
+
+// The frame in which aiming (and the pause) starts and the last frame of the pause (the
+// one in which the pause ends), as played with the finger held throughout.
+struct PauseFrames {
+    int trigger = -1, last = -1;
+};
+
+PauseFrames MeasurePause() {
+    FirstAimRun run;
+    PauseFrames p;
+    if (!run.Start()) return p;
+    while (run.frame < 900 && p.last < 0) {
+        run.Frame();
+        if (p.trigger < 0 && MonoPlayerController::pointingBall) p.trigger = run.frame;
+        if (p.trigger >= 0 && !LayerDefault::Default->Pause()) p.last = run.frame;
+    }
+    return p;
+}
+
+} // namespace
+
+// A lift while the tutorial pauses the run is not seen: the player is still aiming when the
+// pause ends, with no finger down. The hint then asks for a tap, and a tap kicks.
+TEST(Tutorial, ALiftDuringThePauseLeavesATapToPass) {
+    const PauseFrames pause = MeasurePause();
+    ASSERT_GT(pause.trigger, 0) << "never aimed";
+    ASSERT_GT(pause.last, pause.trigger) << "the pause never ended";
+    EXPECT_NEAR((pause.last - pause.trigger) * GameHarness::kFrame, 3.0, 2.5 * GameHarness::kFrame);
+
+    enum class Outcome {
+        StopsShort,   // up before the contact: the carrier stops, nothing is aimed
+        TapToPass,    // the lift is lost in the pause: aiming goes on, a tap kicks
+        ReleaseKicks, // the lift is seen: it kicks
+    };
+    struct Case {
+        const char* when;
+        int liftFrame; // the first frame with the finger up
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"in the frame the contact would start aiming", pause.trigger, Outcome::StopsShort},
+        {"in the first paused frame after the contact", pause.trigger + 1, Outcome::TapToPass},
+        {"in the middle of the pause", pause.trigger + 90, Outcome::TapToPass},
+        {"in the pause's last frame", pause.last, Outcome::TapToPass},
+        {"in the first frame after the pause", pause.last + 1, Outcome::ReleaseKicks},
+    };
+    const std::string tapHint = "UI/Tutorial/Show Pointing/Hint Tap";
+    const std::string releaseHint = "UI/Tutorial/Show Pointing/Hint Release";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        FirstAimRun run;
+        ASSERT_TRUE(run.Start()) << run.h.error();
+        GameHarness& h = run.h;
+        while (run.frame < pause.last) {
+            if (run.frame + 1 == c.liftFrame) h.Release();
+            run.Frame();
+        }
+        ASSERT_FALSE(LayerDefault::Default->Pause());
+        ASSERT_FALSE(MonoPlayerController::ballMoving) << "nothing kicks during the pause";
+        switch (c.outcome) {
+        case Outcome::StopsShort:
+            EXPECT_FALSE(MonoPlayerController::pointingBall);
+            // Not stuck: a new press runs on into the team-mate, and the tutorial starts there.
+            h.Press({540, 700});
+            h.Frame();
+            h.MoveTo({540, 860});
+            EXPECT_TRUE(h.RunUntil([] { return MonoPlayerController::pointingBall; }, 120));
+            EXPECT_TRUE(LayerDefault::Default->Pause());
+            break;
+        case Outcome::ReleaseKicks:
+            ASSERT_TRUE(MonoPlayerController::pointingBall);
+            EXPECT_TRUE(Shown(h, releaseHint));
+            EXPECT_FALSE(Shown(h, tapHint));
+            h.Release();
+            run.Frame();
+            EXPECT_TRUE(MonoPlayerController::ballMoving) << "the lift after the pause kicks";
+            break;
+        case Outcome::TapToPass:
+            ASSERT_TRUE(MonoPlayerController::pointingBall);
+            EXPECT_FALSE(h.FingerDown());
+            EXPECT_TRUE(Shown(h, tapHint));
+            EXPECT_FALSE(Shown(h, releaseHint));
+            // Waiting kicks nothing and the hint stays.
+            h.Frames(60);
+            EXPECT_TRUE(MonoPlayerController::pointingBall);
+            EXPECT_FALSE(MonoPlayerController::ballMoving);
+            EXPECT_TRUE(Shown(h, tapHint));
+            // The tap: while the finger is down the hint is the release, then the lift kicks.
+            h.Press({540, 860});
+            h.Frame();
+            EXPECT_TRUE(Shown(h, releaseHint));
+            EXPECT_FALSE(Shown(h, tapHint));
+            h.Release();
+            h.Frame();
+            EXPECT_TRUE(MonoPlayerController::ballMoving) << "the tap kicks";
+            EXPECT_FALSE(Shown(h, "UI/Tutorial/Show Pointing")) << "the kick hides the hints";
+            break;
+        }
+    }
 }
 
 TEST(Tutorial, PressesOnTheHintsHideThemOnceASecondLater) {
