@@ -9,7 +9,6 @@
 
 #include "platform/core/Application.h"
 #include "platform/camera/Camera.h"
-#include "platform/core/Log.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/store/PreferencesStore.h"
 #include "flow/DataGameMain.h"
@@ -164,6 +163,7 @@ void Game::UseRenderer(std::unique_ptr<Renderer> renderer) {
 }
 
 bool Game::Start(std::string& error) {
+    startFailure_ = StartFailure::Data;
     RegisterAllComponents();
     if (!renderer_) UseRenderer(Renderer::CreateNull());
     std::string dataError;
@@ -174,9 +174,6 @@ bool Game::Start(std::string& error) {
     Resources::SetRoot(options_.dataDir);
     Application::SetSaveDir(options_.saveDir.empty() ? Application::DefaultSaveDir() : options_.saveDir);
     if (!options_.lang.empty()) Application::SetLanguageOverride(options_.lang);
-    // --level N plays that level: it becomes the stored level to play before the level
-    // manager reads it.
-    if (options_.level >= 0) PreferencesStore::SetInt(Source::LayerDefault::SaveKeyLastLevelIndex, options_.level);
     if (!PhysicsWorld::LoadSettings(*scene_, dataError)) {
         error = "dravik: " + dataError;
         return false;
@@ -186,6 +183,24 @@ bool Game::Start(std::string& error) {
     if (!r) {
         error = "dravik: " + r.error;
         return false;
+    }
+    Source::LayerDefault* levels = Source::LayerDefault::Default;
+    if (!levels) {
+        error = "dravik: scenes/game.json has no level manager (LayerDefault)";
+        return false;
+    }
+    // --level N plays that level: it becomes the stored level to play before the level
+    // manager reads it. A level the game does not have is a mistake on the command line.
+    if (options_.level >= 0) {
+        const size_t count = levels->levels.size();
+        if (count == 0 || static_cast<size_t>(options_.level) >= count) {
+            startFailure_ = StartFailure::CommandLine;
+            error = "dravik: " + options_.levelOrigin + " " + std::to_string(options_.level) +
+                    ": there is no such level; expected " +
+                    (count == 0 ? std::string("none, the game lists no levels") : "0 to " + std::to_string(count - 1));
+            return false;
+        }
+        PreferencesStore::SetInt(Source::LayerDefault::SaveKeyLastLevelIndex, options_.level);
     }
     // World elements that take the pointer lie on the z = 0 plane; the main camera maps
     // a screen point onto it.
@@ -203,21 +218,25 @@ bool Game::Start(std::string& error) {
         return true;
     });
     // The game's own start-up (settings, the first level) runs in the components'
-    // creation hooks; bad data there stops the start with its one line instead of
-    // leaving an empty pitch behind a menu.
-    std::string firstError;
-    Log::Sink previous = Log::SetSink(nullptr);
-    Log::SetSink([&](LogLevel level, std::string_view line) {
-        if (level == LogLevel::Error && firstError.empty()) firstError = std::string(line);
-        if (previous) previous(level, line);
-        else std::fprintf(stderr, "[%s] %.*s\n", Log::LevelName(level), static_cast<int>(line.size()), line.data());
-    });
+    // creation hooks. The level manager says how its start went; a component whose
+    // creation failed is missing from the game. Either stops the start with its one
+    // line instead of leaving an empty pitch behind a menu. Anything a store logged on
+    // the way (a damaged save kept aside, a folder it cannot write) has been handled
+    // and does not stop it.
     scene_->RunPendingCreates();
-    Log::SetSink(previous);
-    if (!firstError.empty()) {
-        error = "dravik: " + firstError;
+    if (Source::LayerDefault::Default != levels) {
+        error = "dravik: the level manager went away while the game started";
         return false;
     }
+    if (!levels->lastStart.ok) {
+        error = "dravik: " + levels->lastStart.error;
+        return false;
+    }
+    if (!scene_->FirstCreateError().empty()) {
+        error = "dravik: " + scene_->FirstCreateError();
+        return false;
+    }
+    startFailure_ = StartFailure::None;
     return true;
 }
 

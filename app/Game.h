@@ -36,8 +36,11 @@ class Game {
 public:
     explicit Game(const Options& options);
     ~Game();
-    // Loads settings and the game scene; false with a one-line error on bad data.
+    // Loads settings and the game scene; false with a one-line error on bad data or a
+    // flag the data refuses (a level it does not have): StartFailureKind() says which.
     bool Start(std::string& error);
+    enum class StartFailure { None, Data, CommandLine };
+    StartFailure StartFailureKind() const { return startFailure_; }
     void RunFrame(float seconds);
     // One frame with the pointer as the window (or a test, or a replay) saw it.
     void RunFrame(float seconds, const PointerFrame& pointer);
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Renderer> renderer_; // after scene_: detaches from it before the scene goes
     int frames_ = 0;
+    StartFailure startFailure_ = StartFailure::None;
 };
 
 } // namespace Dravik::App

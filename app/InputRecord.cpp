@@ -1,9 +1,11 @@
 #include "app/InputRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
+
+#include "platform/store/AtomicFile.h"
 
 namespace Dravik::App {
 
@@ -21,39 +23,71 @@ std::string Num(float v) {
 }
 } // namespace
 
+void InputRecord::Add(const RecordedFrame& f, long count) {
+    if (count <= 0) return;
+    if (!runs.empty() && Same(runs.back().frame, f)) runs.back().count += count;
+    else runs.push_back({f, count});
+    frameCount_ += count;
+}
+
+void InputRecord::KeepFirst(long n) {
+    if (n >= frameCount_) return;
+    long kept = 0;
+    size_t i = 0;
+    for (; i < runs.size() && kept < n; ++i) {
+        runs[i].count = std::min(runs[i].count, n - kept);
+        kept += runs[i].count;
+    }
+    runs.resize(i);
+    frameCount_ = kept;
+}
+
+RecordedFrame InputRecord::Cursor::Next() {
+    const FrameRun& run = record_->runs[run_];
+    if (++inRun_ >= run.count) {
+        ++run_;
+        inRun_ = 0;
+    }
+    return run.frame;
+}
+
 std::string InputRecord::Text() const {
     std::ostringstream os;
     os << "dravik-input 1\nscreen " << screenWidth << " " << screenHeight << "\nlevel " << level << "\n";
-    for (size_t i = 0; i < frames.size();) {
-        size_t j = i + 1;
-        while (j < frames.size() && Same(frames[i], frames[j])) ++j;
-        const RecordedFrame& f = frames[i];
-        os << (j - i) << " " << (f.pointer.held ? 1 : 0) << " " << Num(f.pointer.position.x) << " "
+    for (const FrameRun& run : runs) {
+        const RecordedFrame& f = run.frame;
+        os << run.count << " " << (f.pointer.held ? 1 : 0) << " " << Num(f.pointer.position.x) << " "
            << Num(f.pointer.position.y) << " " << Num(f.seconds) << "\n";
-        i = j;
     }
     return os.str();
 }
 
 bool InputRecord::Save(const std::string& path, std::string& error) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << Text();
-    if (!out) {
-        error = "dravik: cannot write the recording \"" + path + "\"";
+    // Written whole or not at all: a full disk keeps the old recording.
+    std::string why;
+    if (!Store::WriteFileAtomic(path, Text(), why)) {
+        error = "dravik: cannot write the recording \"" + path + "\": " + why;
         return false;
     }
     return true;
 }
 
 bool InputRecord::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "dravik: cannot read the recording \"" + path + "\"";
+    std::string text, why;
+    switch (Store::ReadWholeFile(path, text, why, kMaxFileBytes)) {
+    case Store::ReadResult::Ok:
+        return Parse(text, path, error);
+    case Store::ReadResult::Missing:
+        error = "dravik: cannot read the recording \"" + path + "\": there is no such file";
+        return false;
+    case Store::ReadResult::TooLarge:
+        error = "dravik: the recording \"" + path + "\" holds more than " + std::to_string(kMaxFileBytes) +
+                " bytes; expected a recording made by --record";
+        return false;
+    default:
+        error = "dravik: cannot read the recording \"" + path + "\": " + why;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path, error);
 }
 
 bool InputRecord::Parse(const std::string& text, const std::string& label, std::string& error) {
@@ -62,7 +96,7 @@ bool InputRecord::Parse(const std::string& text, const std::string& label, std::
     int lineNo = 0;
     auto fail = [&](const std::string& expected) {
         error = "dravik: " + label + " line " + std::to_string(lineNo) + ": expected " + expected;
-        frames.clear();
+        Clear();
         return false;
     };
     auto next = [&]() -> bool {
@@ -77,7 +111,7 @@ bool InputRecord::Parse(const std::string& text, const std::string& label, std::
         std::string rest;
         return !s.fail() && !(s >> rest);
     };
-    frames.clear();
+    Clear();
     if (!next() || line != "dravik-input 1") return fail("the first line \"dravik-input 1\"");
     {
         std::string word;
@@ -105,13 +139,13 @@ bool InputRecord::Parse(const std::string& text, const std::string& label, std::
             std::fabs(x) > 1e6 || std::fabs(y) > 1e6 || !(seconds > 0 && seconds <= 1))
             return fail("\"COUNT HELD X Y SECONDS\": COUNT of 1 or more, HELD 0 or 1, X and Y in pixels, "
                         "SECONDS above 0 and at most 1");
-        if (static_cast<long>(frames.size()) + count > kMaxFrames)
+        if (count > kMaxFrames - frameCount_)
             return fail("at most " + std::to_string(kMaxFrames) + " frames in all");
         RecordedFrame f;
         f.pointer.held = held == 1;
         f.pointer.position = {static_cast<float>(x), static_cast<float>(y)};
         f.seconds = static_cast<float>(seconds);
-        frames.insert(frames.end(), static_cast<size_t>(count), f);
+        Add(f, count);
     }
     return true;
 }

@@ -1,10 +1,22 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace Dravik::App {
 
 namespace {
+// The languages the game's texts are written in.
+constexpr const char* kLanguages[] = {"English", "Russian"};
+
+bool SameLetters(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
+}
+
 bool ParseInt(const std::string& s, int& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
@@ -39,11 +51,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // An empty value ("") is no value: it would silently mean the default.
+        bool emptyGiven = false;
         auto value = [&](std::string& out) -> bool {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
+            emptyGiven = i + 1 < args.size() && args[i + 1].empty();
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0 || args[i + 1].empty()) return false;
             out = args[++i];
             return true;
         };
+        auto missing = [&](const std::string& msg) { return fail(msg + (emptyGiven ? ", got an empty value" : "")); };
         std::string v;
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
@@ -51,15 +67,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--check-levels") o.checkLevels = true;
         else if (a == "--frames") {
-            if (!value(v)) return fail("dravik: --frames needs a number of frames");
+            if (!value(v)) return missing("dravik: --frames needs a number of frames");
             if (!ParseInt(v, o.frames) || o.frames < 0)
                 return fail("dravik: --frames expects a whole number of 0 or more, got \"" + v + "\"");
         } else if (a == "--level") {
-            if (!value(v)) return fail("dravik: --level needs a level number");
+            if (!value(v)) return missing("dravik: --level needs a level number");
             if (!ParseInt(v, o.level) || o.level < 0)
                 return fail("dravik: --level expects a level number of 0 or more, got \"" + v + "\"");
         } else if (a == "--window") {
-            if (!value(v)) return fail("dravik: --window needs a size such as 540x960");
+            if (!value(v)) return missing("dravik: --window needs a size such as 540x960");
             auto x = v.find('x');
             int w = 0, h = 0;
             if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 64 ||
@@ -68,17 +84,22 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.windowWidth = w;
             o.windowHeight = h;
         } else if (a == "--data") {
-            if (!value(o.dataDir)) return fail("dravik: --data needs a folder");
+            if (!value(o.dataDir)) return missing("dravik: --data needs a folder");
         } else if (a == "--save-dir") {
-            if (!value(o.saveDir)) return fail("dravik: --save-dir needs a folder");
+            if (!value(o.saveDir)) return missing("dravik: --save-dir needs a folder");
         } else if (a == "--screenshot") {
-            if (!value(o.screenshot)) return fail("dravik: --screenshot needs a PNG file name");
+            if (!value(o.screenshot)) return missing("dravik: --screenshot needs a PNG file name");
         } else if (a == "--lang") {
-            if (!value(o.lang)) return fail("dravik: --lang needs a language such as English or Russian");
+            if (!value(v)) return missing("dravik: --lang needs a language: English or Russian");
+            const char* known = nullptr;
+            for (const char* name : kLanguages)
+                if (SameLetters(v, name)) known = name;
+            if (!known) return fail("dravik: --lang \"" + v + "\" is not a language of the game; expected English or Russian");
+            o.lang = known;
         } else if (a == "--record") {
-            if (!value(o.record)) return fail("dravik: --record needs a file name");
+            if (!value(o.record)) return missing("dravik: --record needs a file name");
         } else if (a == "--replay") {
-            if (!value(o.replay)) return fail("dravik: --replay needs a file name");
+            if (!value(o.replay)) return missing("dravik: --replay needs a file name");
         } else {
             return fail("dravik: unknown option \"" + a + "\" (try --help)");
         }

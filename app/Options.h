@@ -19,6 +19,7 @@ struct Options {
     int windowWidth = 540, windowHeight = 960;
     std::string lang;             // overrides the device language
     int level = -1;               // play this level (0-based) instead of the stored one
+    std::string levelOrigin = "--level"; // where `level` came from, for the error line
     bool autoplay = false;
     std::string record, replay;
     bool checkLevels = false;

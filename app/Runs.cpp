@@ -110,19 +110,22 @@ RunSummary Autoplay(Game& game, int maxFrames, InputRecord* record) {
         record->screenWidth = Input::ScreenWidth();
         record->screenHeight = Input::ScreenHeight();
         record->level = LayerDefault::Default ? LayerDefault::Default->curLevelIndex : 0;
-        record->frames.clear();
+        record->Clear();
     }
     for (int i = 0; i < maxFrames; ++i) {
         if (Ended(game.Summary())) break;
         const PointerFrame finger = pilot.Next(game.GetScene());
-        if (record) record->frames.push_back({finger, kHeadlessFrame});
+        if (record) record->Add({finger, kHeadlessFrame});
         game.RunFrame(kHeadlessFrame, finger);
     }
     return game.Summary();
 }
 
 RunSummary Replay(Game& game, const InputRecord& record) {
-    for (const RecordedFrame& f : record.frames) game.RunFrame(f.seconds, f.pointer);
+    for (InputRecord::Cursor at(record); !at.Done();) {
+        const RecordedFrame f = at.Next();
+        game.RunFrame(f.seconds, f.pointer);
+    }
     return game.Summary();
 }
 

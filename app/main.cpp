@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ constexpr double kMaxFrameSeconds = 0.1; // a stall (a dragged window) never jum
 struct InputSource {
     std::unique_ptr<App::Autopilot> pilot;
     const App::InputRecord* replay = nullptr;
-    size_t replayAt = 0;
+    std::optional<App::InputRecord::Cursor> replayAt;
     App::InputRecord record;
     bool recording = false;
 
@@ -44,20 +45,30 @@ struct InputSource {
         record.screenWidth = Input::ScreenWidth();
         record.screenHeight = Input::ScreenHeight();
         record.level = Source::LayerDefault::Default ? Source::LayerDefault::Default->curLevelIndex : 0;
-        record.frames.clear();
+        record.Clear();
     }
-    bool ReplayDone() const { return replay && replayAt >= replay->frames.size(); }
+    void Replay(const App::InputRecord& r) {
+        replay = &r;
+        replayAt.emplace(r);
+    }
+    bool ReplayDone() const { return replay && replayAt->Done(); }
     // The frame to play: from the replay, the autopilot, or the window's own pointer.
     App::RecordedFrame Next(App::Game& game, const PointerFrame& window, float seconds) {
         App::RecordedFrame f{window, seconds};
-        if (replay) f = replay->frames[replayAt++];
+        if (replay) f = replayAt->Next();
         else if (pilot) f.pointer = pilot->Next(game.GetScene());
-        if (recording) record.frames.push_back(f);
+        if (recording) record.Add(f);
         return f;
     }
 };
 
 bool Ended(const App::RunSummary& s) { return s.result == "won" || s.result == "failed"; }
+
+// A start that failed: its line, and 2 when a flag asked for what the data lacks.
+int StartFailed(const App::Game& game, const std::string& error) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return game.StartFailureKind() == App::Game::StartFailure::CommandLine ? 2 : 1;
+}
 
 bool SaveRecording(const InputSource& source, const App::Options& options) {
     if (options.record.empty()) return true;
@@ -71,10 +82,7 @@ bool SaveRecording(const InputSource& source, const App::Options& options) {
 
 int RunHeadless(App::Game& game, const App::Options& options, InputSource& source) {
     std::string error;
-    if (!game.Start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!game.Start(error)) return StartFailed(game, error);
     if (source.recording) source.BeginRecording();
     // The autopilot plays until the level ends; a replay plays every recorded frame.
     int frames = options.frames >= 0 ? options.frames : (options.autoplay ? 36000 : 600);
@@ -122,10 +130,7 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options, In
     }
     Renderer* gl = renderer.get();
     game.UseRenderer(std::move(renderer));
-    if (!game.Start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!game.Start(error)) return StartFailed(game, error);
     // A screenshot run stays silent and reproducible; a played window is heard. Without
     // a sound card the game goes on, its sounds still starting and ending on time.
     if (options.screenshot.empty()) {
@@ -210,8 +215,9 @@ int main(int argc, char** argv) {
         }
         // The run replays the level and screen it was recorded on.
         options.level = replay.level;
+        options.levelOrigin = options.replay + ": level";
         Input::SetScreenSize(replay.screenWidth, replay.screenHeight);
-        source.replay = &replay;
+        source.Replay(replay);
     } else if (options.autoplay) {
         source.pilot = std::make_unique<App::Autopilot>();
     }

@@ -1,5 +1,6 @@
 #include "flow/LayerDefault.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "field/MonoBallController.h"
@@ -11,21 +12,45 @@
 #include "platform/services/Advertising.h"
 #include "platform/services/Analytics.h"
 #include "platform/store/PreferencesStore.h"
+#include "platform/store/SaveValue.h"
 #include "services/ProcessorDebug.h"
 
 namespace Dravik::Source {
 
 void LayerDefault::OnCreate() {
-    Analytics::Initialize();
-    TimeScale = 1;
-    MonoUI::Default->SetCurState(MonoUI::State::MainMenu);
-    curLevelIndex = PreferencesStore::GetInt(SaveKeyLastLevelIndex, 0);
-    // A negative stored index (a hand-edited or foreign file) plays the first level.
-    if (curLevelIndex < 0) curLevelIndex = 0;
-    dataGameMain = AssetCache<DataGameMain>::Get(DataGameMain::kResourcePath);
-    dataGameMain->Init(GetScene().Layers());
-    if (levels.empty()) throw std::runtime_error("LayerDefault: the levels list is empty; the game has nothing to play");
-    Restart();
+    lastStart = Start();
+}
+
+LayerDefault::StartResult LayerDefault::Start() {
+    // Bad data stops the start with one line naming it; what the start then built is
+    // left as it is, and the caller (the game's run) decides not to play it.
+    try {
+        Analytics::Initialize();
+        TimeScale = 1;
+        MonoUI::Default->SetCurState(MonoUI::State::MainMenu);
+        if (levels.empty()) return {false, "LayerDefault: the levels list is empty; the game has nothing to play"};
+        curLevelIndex = ReadStoredLevelIndex();
+        dataGameMain = AssetCache<DataGameMain>::Get(DataGameMain::kResourcePath);
+        dataGameMain->Init(GetScene().Layers());
+        Restart();
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+    return {};
+}
+
+int LayerDefault::ReadStoredLevelIndex() const {
+    std::optional<Json> stored = PreferencesStore::GetValue(SaveKeyLastLevelIndex);
+    if (!stored) return 0;
+    const size_t count = levels.size();
+    int index = 0;
+    std::string expected;
+    if (FromValue(*stored, index, expected) && index >= 0 && static_cast<size_t>(index) < count) return index;
+    // Not a level of this game (text, a fraction, a level past the end): the file is
+    // kept aside, saying so, rather than quietly overwritten by level 0.
+    PreferencesStore::SetAside("entry \"" + SaveKeyLastLevelIndex + "\" holds " + ValueShown(*stored) +
+                               "; expected a level from 0 to " + std::to_string(count - 1));
+    return 0;
 }
 
 void LayerDefault::OnDestroy() {

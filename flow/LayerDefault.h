@@ -65,13 +65,30 @@ public:
     float AnimSpeedGlobal() const { return animSpeedGlobal; }
     void SetAnimSpeedGlobal(float value);
 
+    // How the start made at creation went: ok, or the one line that says what in the
+    // data stopped it. The game's run checks it before playing.
+    struct StartResult {
+        bool ok = true;
+        std::string error;
+    };
+    StartResult lastStart{false, "the level manager has not been created"};
+    // The creation steps: analytics, clock, menu, the stored level, settings, Restart().
+    StartResult Start();
+
     void Restart();
     void UpdateLevel();
     void EnableSelectedLevel(int levelIndex);
 
     void OnConstruct() override { Default = this; }
+    // Start(), kept in lastStart: an error in the data ends the start, not the game.
     void OnCreate() override;
     void OnDestroy() override;
+private:
+    // The stored level to play; a value that is not a level of this game is kept aside
+    // and 0 is played. The levels list is not empty.
+    int ReadStoredLevelIndex() const;
+
+public:
     static void Describe(Fields<LayerDefault>& f) {
         f.Add("levels", &LayerDefault::levels).Add("levelHolder", &LayerDefault::levelHolder);
     }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/PreferencesStore.h"
+#include "platform/store/RunMemory.h"
 #include "services/ComponentGUID.h"
 #include "services/ProcessorDebug.h"
 #include "services/ProcessorDeferredOperation.h"
@@ -34,9 +35,35 @@ bool ProcessorSaveLoad::MigrateTo1() {
     return true;
 }
 
+int ProcessorSaveLoad::ReadVersion() {
+    // A version the game cannot use would stop every launch: the file goes aside (kept
+    // for the player, named in one line) and the game starts from an empty store.
+    SaveData data = SaveFiles::LoadFile(filenameLocal);
+    if (!data.Has(tagVersion)) return 0;
+    const Json& stored = data.Raw(tagVersion);
+    int version = 0;
+    std::string expected;
+    if (FromValue(stored, version, expected) && version >= 0) return version;
+    SaveFiles::SetAside(filenameLocal, std::string("entry \"") + tagVersion + "\" holds " + ValueShown(stored) +
+                                           "; expected a version from 0 to 2147483647");
+    return 0;
+}
+
+void ProcessorSaveLoad::StoreVersion(int version) {
+    // A read-only or full disk: one warning line; the game plays on and migrates again at
+    // the next launch.
+    try {
+        Save<int>(tagVersion, version);
+    } catch (const SaveError& e) {
+        // A file that must stay as it is (damaged, not a regular file) was named already.
+        const auto path = SaveFiles::PathOf(filenameLocal);
+        if (!Store::IsProtected(path)) Store::WarnCannotSave(path, e.what());
+    }
+}
+
 void ProcessorSaveLoad::TryMigrate() {
     ProcessorDebug::Log(this, "Start Migration(Updating save file version).");
-    int version = Load<int>(tagVersion, 0);
+    int version = ReadVersion();
     ProcessorDebug::Log(this, "Current save file version: " + std::to_string(version) +
                                   "\nLast save file version: " + std::to_string(lastVersion));
     // A failed stage keeps the stored version; the later stages still get their turn.
@@ -46,7 +73,7 @@ void ProcessorSaveLoad::TryMigrate() {
         if (ok) {
             ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) +
                                           " was successful!");
-            Save<int>(tagVersion, version);
+            StoreVersion(version);
         } else {
             ProcessorDebug::Log(this, "Migration to version " + std::to_string(version) +
                                           " was NOT successful!");

@@ -82,6 +82,8 @@ public:
 
 private:
     static void RaiseLocalDataUpdated() { OnLocalDataUpdated.Raise(); }
+    int ReadVersion();
+    void StoreVersion(int version);
     std::string TextForm() const;
 };
 

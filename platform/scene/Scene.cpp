@@ -280,14 +280,16 @@ void Scene::RunPendingCreates() {
             continue;
         }
         c->created_ = true;
-        Invoke(*c, [&] { c->OnCreate(); });
+        if (!Invoke(*c, [&] { c->OnCreate(); return true; }) && firstCreateError_.empty())
+            firstCreateError_ = lastHookError_;
     }
     pendingCreate_.clear();
 }
 
 void Scene::ReportError(Component& c, const char* what) {
-    Log::Error(std::string(c.TypeName()) + " on \"" + (c.object_ ? c.object_->Name() : std::string("?")) +
-               "\": " + what);
+    lastHookError_ = std::string(c.TypeName()) + " on \"" + (c.object_ ? c.object_->Name() : std::string("?")) +
+                     "\": " + what;
+    Log::Error(lastHookError_);
 }
 
 // ---------------------------------------------------------------- frame loop

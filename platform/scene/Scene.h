@@ -130,6 +130,9 @@ public:
     void RunPhysicsStep();
     // Runs the pending creation hooks now (loaders call this to start a scene).
     void RunPendingCreates();
+    // The first error that ended a creation hook in this scene, as it was logged, or
+    // empty: a start checks it, since a component that failed to create is not there.
+    const std::string& FirstCreateError() const { return firstCreateError_; }
     void AddSystem(SystemStage stage, SceneSystem* system, int order = 0);
     void RemoveSystem(SceneSystem* system);
 
@@ -234,6 +237,8 @@ private:
     bool hookHoles_[3] = {false, false, false};
     uint64_t nextComponentOrder_ = 0;
     std::vector<Component*> pendingCreate_;
+    std::string lastHookError_;
+    std::string firstCreateError_;
     std::vector<Component*> deferredWriters_; // see DeferPlacements
     bool settling_ = false;
     std::vector<Component*> awaitingAwake_;

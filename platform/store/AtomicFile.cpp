@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@ namespace Dravik::Store {
 namespace fs = std::filesystem;
 
 namespace {
+bool g_durable = true;
+
 std::string Errno(const std::string& what, const fs::path& p) {
     return what + " " + p.string() + ": " + std::strerror(errno);
 }
@@ -33,6 +34,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // A rename is only durable once the folder's entry is on disk too.
 void SyncFolder(const fs::path& folder) {
+    if (!g_durable) return;
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     ::fsync(fd);
@@ -62,21 +64,58 @@ bool IsPlainFileName(std::string_view name, std::string& error) {
     return true;
 }
 
-ReadResult ReadWholeFile(const fs::path& path, std::string& out, std::string& error) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return ReadResult::Missing;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path.string();
+ReadResult ReadWholeFile(const fs::path& path, std::string& out, std::string& error, size_t maxBytes) {
+    // Non-blocking, so opening a FIFO returns at once; the check below refuses it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        error = Errno("cannot open", path);
         return ReadResult::Failed;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read " + path.string();
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = Errno("cannot read", path);
         return ReadResult::Failed;
     }
-    out = ss.str();
+    if (!S_ISREG(st.st_mode)) {
+        error = path.string() + " is not a regular file (" +
+                (S_ISDIR(st.st_mode)    ? "a folder"
+                 : S_ISFIFO(st.st_mode) ? "a pipe"
+                 : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                               : "a socket") +
+                ")";
+        return ReadResult::NotRegular;
+    }
+    auto tooLarge = [&] {
+        error = path.string() + " holds more than " + std::to_string(maxBytes) + " bytes";
+        return ReadResult::TooLarge;
+    };
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
+    std::string text;
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    // The file may grow while it is read: read one byte past the limit to notice.
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > maxBytes) return tooLarge();
+            text.resize(std::min(maxBytes + 1, std::max<size_t>(text.size() * 2, 4096)));
+        }
+        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = Errno("cannot read", path);
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > maxBytes) return tooLarge();
+    text.resize(got);
+    out = std::move(text);
     return ReadResult::Ok;
 }
 
@@ -99,7 +138,7 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string& 
     }
     bool ok = WriteAll(fd, bytes);
     if (!ok) error = Errno("cannot write", temp);
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && g_durable && ::fsync(fd) != 0) {
         error = Errno("cannot flush", temp);
         ok = false;
     }
@@ -117,6 +156,10 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string& 
     }
     SyncFolder(folder);
     return true;
+}
+
+void SetDurableWrites(bool durable) {
+    g_durable = durable;
 }
 
 std::optional<fs::path> KeepAside(const fs::path& path, std::string& error) {

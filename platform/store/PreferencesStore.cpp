@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/ObjectFile.h"
+#include "platform/store/RunMemory.h"
 
 namespace Dravik {
 
@@ -12,22 +13,26 @@ using Json = nlohmann::json;
 // Reads, changes and writes back the whole (tiny) file, so the file on disk is the one
 // truth and nothing is cached across a change of save folder. A change that changes
 // nothing (the level index stored again on every restart) writes nothing: the file
-// already holds exactly that.
-template <class Change> bool Modify(std::string_view what, Change change) {
+// already holds exactly that. When the disk refuses the change (a read-only or full
+// save folder, a damaged file that must stay), the run keeps it in memory and plays on:
+// the level asked for on the command line is still the one played.
+template <class Change> bool Modify(Change change) {
     auto path = PreferencesStore::FilePath();
     Store::LoadedObject loaded = Store::LoadObjectFile(path);
-    if (!loaded.writable) {
-        Log::Error("preferences: cannot " + std::string(what) + ": " + loaded.refusal);
-        return false;
-    }
     const Json before = loaded.entries;
     change(loaded.entries);
     if (loaded.entries == before && loaded.existed) return true;
-    std::string error;
-    if (!Store::WriteObjectFile(path, loaded.entries, error)) {
-        Log::Error("preferences: cannot " + std::string(what) + ": " + error);
+    if (!loaded.writable) {
+        Store::KeepUnsaved(path, loaded.entries);
         return false;
     }
+    std::string error;
+    if (!Store::WriteObjectFile(path, loaded.entries, error)) {
+        Store::KeepUnsaved(path, loaded.entries);
+        Store::WarnCannotSave(path, "preferences: " + error);
+        return false;
+    }
+    Store::ForgetUnsaved(path);
     return true;
 }
 } // namespace
@@ -44,8 +49,7 @@ std::optional<Json> PreferencesStore::GetValue(std::string_view key) {
 }
 
 bool PreferencesStore::SetValue(std::string_view key, const Json& value) {
-    return Modify("write \"" + std::string(key) + "\"",
-                  [&](Json& e) { e[std::string(key)] = value; });
+    return Modify([&](Json& e) { e[std::string(key)] = value; });
 }
 
 int PreferencesStore::GetInt(std::string_view key, int defaultValue) {
@@ -75,12 +79,17 @@ bool PreferencesStore::HasKey(std::string_view key) {
 
 bool PreferencesStore::DeleteKey(std::string_view key) {
     if (!HasKey(key)) return true;
-    return Modify("delete \"" + std::string(key) + "\"",
-                  [&](Json& e) { e.erase(std::string(key)); });
+    return Modify([&](Json& e) { e.erase(std::string(key)); });
+}
+
+void PreferencesStore::SetAside(const std::string& problem) {
+    auto path = FilePath();
+    Store::ForgetUnsaved(path);
+    Store::SetAsideDamaged(path, problem);
 }
 
 bool PreferencesStore::DeleteAll() {
-    return Modify("delete every entry", [](Json& e) { e = Json::object(); });
+    return Modify([](Json& e) { e = Json::object(); });
 }
 
 } // namespace Dravik

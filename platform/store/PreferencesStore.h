@@ -19,13 +19,17 @@ public:
 
     static int GetInt(std::string_view key,
                       int defaultValue = 0); // default when missing or not a whole number
-    static bool SetInt(std::string_view key,
-                       int value); // false (and one log line) when it cannot be written
+    // False when the disk refuses it (one warning line per run); the change still holds
+    // in memory until the game closes.
+    static bool SetInt(std::string_view key, int value);
     static std::string GetString(std::string_view key, const std::string& defaultValue = {});
     static bool SetString(std::string_view key, const std::string& value);
     static bool HasKey(std::string_view key);
     static bool DeleteKey(std::string_view key);
     static bool DeleteAll();
+    // The file holds a value its reader cannot use (a level that does not exist): it is
+    // kept aside with one line naming the file and `problem`, and the store starts empty.
+    static void SetAside(const std::string& problem);
     // Every change is already on disk; kept so callers can mark the point where they
     // expect it to be.
     static void Save() {}

@@ -106,6 +106,10 @@ void SaveFiles::DeleteFile(std::string_view file) {
     if (ec) throw SaveError(std::string(file) + ": cannot delete: " + ec.message());
 }
 
+void SaveFiles::SetAside(std::string_view file, const std::string& problem) {
+    Store::SetAsideDamaged(PathOf(file), problem);
+}
+
 SaveData SaveFiles::LoadFile(std::string_view file) {
     Store::LoadedObject loaded = Store::LoadObjectFile(PathOf(file));
     return SaveData::FromJson(loaded.entries, std::string(file));

@@ -42,7 +42,7 @@ public:
         std::string expected;
         const Json& v = Raw(key);
         if (!FromValue(v, out, expected))
-            throw SaveError(Where(key) + " holds " + ValueKind(v) + "; expected " + expected);
+            throw SaveError(Where(key) + " holds " + ValueShown(v) + "; expected " + expected);
         return out;
     }
     template <class T> void Set(std::string_view key, const T& value) {
@@ -85,6 +85,9 @@ public:
     static bool FileExists(std::string_view file);
     static void DeleteFile(std::string_view file);   // nothing when it is missing
     static SaveData LoadFile(std::string_view file); // empty when missing or damaged
+    // The file holds an entry its reader cannot use: kept aside with one line naming the
+    // file and `problem`; the file then reads as empty.
+    static void SetAside(std::string_view file, const std::string& problem);
     static std::filesystem::path PathOf(std::string_view file);
 
     // Preference entries through the library, addressed by key alone.

@@ -116,3 +116,19 @@ std::string ValueKind(const Json& value) {
 }
 
 } // namespace Dravik
+
+namespace Dravik {
+
+std::string ValueShown(const Json& value) {
+    if (value.is_number_integer()) return "the whole number " + value.dump();
+    if (value.is_number()) return "the number " + value.dump();
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        if (text.size() > 40) text = text.substr(0, 40) + "...";
+        return "the text " + Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    if (value.is_boolean() || value.is_null()) return value.dump();
+    return ValueKind(value);
+}
+
+} // namespace Dravik

@@ -30,6 +30,9 @@ Json ValueFromDisk(const Json& value);
 std::string ValueText(const Json& value);
 // What kind of value this is, for error messages ("a whole number", "text", ...).
 std::string ValueKind(const Json& value);
+// The kind with the value itself where it is short, for error messages: "the whole
+// number 1099511627776", "the text \"1\"", "null", "a JSON array".
+std::string ValueShown(const Json& value);
 
 // Typed access. Supported T: int, int64_t, float, double, bool, std::string, Bytes, Json.
 template <class T> Json ToValue(const T& v) {
@@ -49,7 +52,8 @@ template <class T> bool FromValue(const Json& j, T& out, std::string& expected) 
         out = j.get<bool>();
         return true;
     } else if constexpr (std::is_integral_v<T>) {
-        expected = "a whole number";
+        expected = "a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                   std::to_string(std::numeric_limits<T>::max());
         if (!j.is_number_integer()) return false;
         if (j.is_number_unsigned()) {
             auto u = j.get<uint64_t>();

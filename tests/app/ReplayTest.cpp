@@ -47,13 +47,13 @@ TEST(Replay, TheRecordingPlayedBackEndsWithTheSameStateHash) {
     }
     ASSERT_EQ(recorded.result, "won");
     ASSERT_EQ(record.level, 2);
-    ASSERT_EQ(static_cast<int>(record.frames.size()), recorded.frames);
+    ASSERT_EQ(record.FrameCount(), recorded.frames);
 
     // Through the text format, as --record and --replay go.
     App::InputRecord loaded;
     std::string error;
     ASSERT_TRUE(loaded.Parse(record.Text(), "run.txt", error)) << error;
-    ASSERT_EQ(loaded.frames.size(), record.frames.size());
+    ASSERT_EQ(loaded.FrameCount(), record.FrameCount());
     {
         HeadlessRun run(loaded.level, "replay");
         const App::RunSummary replayed = App::Replay(*run.game, loaded);
@@ -61,7 +61,7 @@ TEST(Replay, TheRecordingPlayedBackEndsWithTheSameStateHash) {
         EXPECT_EQ(replayed.ToJson(), recorded.ToJson());
     }
     // The hash tells runs apart: the same input stopped short of the goal differs.
-    loaded.frames.resize(loaded.frames.size() - 30);
+    loaded.KeepFirst(loaded.FrameCount() - 30);
     {
         HeadlessRun run(loaded.level, "short");
         const App::RunSummary shorter = App::Replay(*run.game, loaded);
@@ -93,15 +93,18 @@ TEST(Replay, BadRecordingsAreRefusedWithTheLine) {
         EXPECT_NE(error.find("bad.txt " + c.expect.substr(0, c.expect.find(':'))), std::string::npos) << error;
         EXPECT_NE(error.find(c.expect), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
-        EXPECT_TRUE(r.frames.empty());
+        EXPECT_TRUE(r.Empty());
     }
     App::InputRecord ok;
     std::string error;
     EXPECT_TRUE(ok.Parse(head + "# a comment\n3 1 540.5 900 0.02\n\n1 0 540.5 900 0.02\n", "ok.txt", error)) << error;
-    ASSERT_EQ(ok.frames.size(), 4u);
-    EXPECT_TRUE(ok.frames[2].pointer.held);
-    EXPECT_FALSE(ok.frames[3].pointer.held);
-    EXPECT_FLOAT_EQ(ok.frames[0].pointer.position.x, 540.5f);
-    EXPECT_FLOAT_EQ(ok.frames[0].seconds, 0.02f);
+    ASSERT_EQ(ok.FrameCount(), 4);
+    std::vector<App::RecordedFrame> played;
+    for (App::InputRecord::Cursor at(ok); !at.Done();) played.push_back(at.Next());
+    ASSERT_EQ(played.size(), 4u);
+    EXPECT_TRUE(played[2].pointer.held);
+    EXPECT_FALSE(played[3].pointer.held);
+    EXPECT_FLOAT_EQ(played[0].pointer.position.x, 540.5f);
+    EXPECT_FLOAT_EQ(played[0].seconds, 0.02f);
     EXPECT_EQ(ok.Text(), head + "3 1 540.5 900 0.0199999996\n1 0 540.5 900 0.0199999996\n");
 }

@@ -170,7 +170,7 @@ TEST_F(StoreTest, SaveFileValuesRoundTripByKindAndBytesStayPlainText) {
         SaveFiles::Load<int>("saves.txt?tag=name");
         ADD_FAILURE() << "text read as an int must fail";
     } catch (const SaveError& e) {
-        EXPECT_STREQ(e.what(), "saves.txt: entry \"name\" holds text; expected a whole number");
+        EXPECT_STREQ(e.what(), "saves.txt: entry \"name\" holds the text \"Привет, \\\"world\\\"\"; expected a whole number from -2147483648 to 2147483647");
     }
 
     SaveFiles::DeleteKey("saves.txt?tag=name");
