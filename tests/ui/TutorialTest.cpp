@@ -4,6 +4,7 @@
 // Later levels carry no tutorial.
 #include <gtest/gtest.h>
 
+#include "field/MonoGatesController.h"
 #include "flow/LayerDefault.h"
 #include "passing/MonoPlayerController.h"
 #include "passing/MonoTrajectoryMarker.h"
@@ -304,4 +305,37 @@ TEST(Tutorial, LaterLevelsCarryNoTutorial) {
     RunToFirstAim(h);
     EXPECT_FALSE(LayerDefault::Default->Pause());
     EXPECT_TRUE(MonoPlayerController::Current()->trajectoryMarkerController->PredictionEnabled());
+}
+
+// Aiming at the gates, the gates as a whole blink instead of a team-mate.
+TEST(Tutorial, AnAimAtTheGatesBlinksTheGates) {
+    GameHarness h;
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(3);
+    h.Tap("UI/Main Menu/Start Button");
+    h.Frame();
+    RunToFirstAim(h);
+    ASSERT_TRUE(LayerDefault::Default->Pause());
+    BallTransitionInfo& info = *MonoPlayerController::ballTransitionInfo;
+    MonoPlayerController* teamMate = info.assignNewController.Get();
+    MonoGatesController* gates = MonoGatesController::Current();
+    ASSERT_TRUE(teamMate && gates && gates->targetPoint);
+    // The same aim turned toward the gates while the zone blinks.
+    MonoPlayerController::targetIsGates = true;
+    info.assignNewController = nullptr;
+    info.to = gates->targetPoint.Get();
+    SceneObject* blinking = &gates->targetPoint->GetTransform().Parent()->Object();
+    FlipCounter target(blinking);
+    FlipCounter mate(&teamMate->Object());
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            target.Sample();
+            mate.Sample();
+            return !LayerDefault::Default->Pause();
+        },
+        400));
+    EXPECT_EQ(target.flips, 10) << blinking->Path();
+    EXPECT_EQ(mate.flips, 0);
+    EXPECT_TRUE(blinking->ActiveSelf());
+    MonoPlayerController::targetIsGates = false;
 }
