@@ -1,6 +1,8 @@
 // Any bytes as a save file and as the preferences file, read through the real stores:
 // the entries load (and read back as every kind the game asks for, or throw SaveError),
-// or the file is kept aside and the store starts empty. Anything else is a bug.
+// or the file is kept aside and the store starts empty. Anything else is a bug. The
+// seeds in fuzz/corpus/save include deep nesting and long values, where readers that
+// recurse or copy without bound would fail.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +12,9 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/store/AtomicFile.h"
 #include "platform/store/PreferencesStore.h"
+#include "platform/store/RunMemory.h"
 #include "platform/store/SaveFiles.h"
 
 using namespace Dravik;
@@ -37,11 +41,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_directories(g_dir);
     Application::SetSaveDir(g_dir.string());
     Log::SetSink([](LogLevel, std::string_view) {});
+    // Thousands of files a second: waiting for the disk on each would be most of the run.
+    Store::SetDurableWrites(false);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& e : fs::directory_iterator(g_dir)) fs::remove_all(e.path());
+    // Each input is a launch of its own.
+    Store::ForgetRunMemory();
 
     Write(g_dir / "saves.txt", data, size);
     SaveData d = SaveFiles::LoadFile("saves.txt");

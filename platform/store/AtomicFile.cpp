@@ -68,7 +68,8 @@ ReadResult ReadWholeFile(const fs::path& path, std::string& out, std::string& er
     // Non-blocking, so opening a FIFO returns at once; the check below refuses it.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
+        // A save folder that is a file, or lies under one, holds no saves either.
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
         error = Errno("cannot open", path);
         return ReadResult::Failed;
     }
