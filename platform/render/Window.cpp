@@ -1,9 +1,11 @@
 #include "platform/render/Window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/render/DebugDraw.h"
 #include "platform/render/Pointer.h"
@@ -38,6 +40,7 @@ struct Window::Impl {
         fingerDown = false;
         if (pointer.Held()) pointer.Up(pointer.EndFrame().position);
     }
+    bool noSurface = false; // a driver that draws nowhere: no swap ever ends a frame
 
     Vec2 FromWindowPoint(int x, int y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -102,6 +105,8 @@ bool Window::Open(const WindowDesc& desc, std::string& error) {
     }
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
     SDL_GL_SetSwapInterval(desc.vsync ? 1 : 0);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    impl_->noSurface = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     impl_->closed = false;
     return true;
 }
@@ -195,6 +200,11 @@ void Window::DrawableSize(int& width, int& height) const {
 
 void Window::SwapBuffers() {
     if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+    // Without a window surface (the offscreen driver draws into a buffer of its own) the
+    // swap does nothing, and the software rasteriser queued every frame's drawing, with
+    // the buffers it uploads, without end: 2 GB within seconds. Waiting for the frame here
+    // keeps it to one frame's memory, as a window's swap does.
+    if (impl_->window && impl_->noSurface) glFinish();
 }
 
 std::string Window::VideoDriver() const {
