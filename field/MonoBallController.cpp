@@ -11,6 +11,17 @@
 
 namespace Dravik::Source {
 
+void MonoBallController::Describe(Fields<MonoBallController>& f) {
+    f.Add("rigidbody", &MonoBallController::rigidbody, Required())
+        .Add("particlesOnEpicHit", &MonoBallController::particlesOnEpicHit)
+        .Add("particlesOnCharged", &MonoBallController::particlesOnCharged)
+        .Add("particlesOnChargedTransit", &MonoBallController::particlesOnChargedTransit)
+        .Add("particlesOnHit", &MonoBallController::particlesOnHit)
+        .Needs<MonoUI>()
+        .Needs<LayerDefault>();
+}
+
+
 void MonoBallController::OnEnable() {
     if (particlesOnEpicHit) particlesOnEpicHit->GetTransform().SetParent(nullptr, true);
     if (particlesOnCharged) particlesOnCharged->GetTransform().SetParent(nullptr, true);

@@ -41,13 +41,7 @@ public:
     void OnDestroy() override {
         if (Default == this) Default = nullptr;
     }
-    static void Describe(Fields<MonoBallController>& f) {
-        f.Add("rigidbody", &MonoBallController::rigidbody)
-            .Add("particlesOnEpicHit", &MonoBallController::particlesOnEpicHit)
-            .Add("particlesOnCharged", &MonoBallController::particlesOnCharged)
-            .Add("particlesOnChargedTransit", &MonoBallController::particlesOnChargedTransit)
-            .Add("particlesOnHit", &MonoBallController::particlesOnHit);
-    }
+    static void Describe(Fields<MonoBallController>& f);
 
 private:
     static void Stop(Ref<ParticleSystem>& p) {

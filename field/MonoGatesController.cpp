@@ -11,6 +11,19 @@
 
 namespace Dravik::Source {
 
+void MonoGatesController::Describe(Fields<MonoGatesController>& f) {
+    f.Add("particlesOnWin", &MonoGatesController::particlesOnWin)
+        .Add("targetPoint", &MonoGatesController::targetPoint)
+        .Add("vc_OnWin", &MonoGatesController::vc_OnWin)
+        .Add("maxTargetPointXOffset", &MonoGatesController::maxTargetPointXOffset)
+        .Add("maxTargetPointYOffset", &MonoGatesController::maxTargetPointYOffset)
+        .Add("particlesDelay", &MonoGatesController::particlesDelay)
+        .Needs<MonoUI>()
+        .Needs<LayerDefault>()
+        .Needs<ProcessorDeferredOperation>();
+}
+
+
 void MonoGatesController::OnCreate() {
     if (targetPoint) startTargetPointLocalPos = targetPoint->GetTransform().LocalPosition();
     vc_orbitalBody = vc_OnWin ? vc_OnWin->GetOrbitalBody() : nullptr;

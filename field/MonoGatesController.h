@@ -35,14 +35,7 @@ public:
     void OnEnable() override { SetAsCurrent(); }
     void OnLateFrame() override;
     void OnTriggerEnter(const TriggerContact& contact) override;
-    static void Describe(Fields<MonoGatesController>& f) {
-        f.Add("particlesOnWin", &MonoGatesController::particlesOnWin)
-            .Add("targetPoint", &MonoGatesController::targetPoint)
-            .Add("vc_OnWin", &MonoGatesController::vc_OnWin)
-            .Add("maxTargetPointXOffset", &MonoGatesController::maxTargetPointXOffset)
-            .Add("maxTargetPointYOffset", &MonoGatesController::maxTargetPointYOffset)
-            .Add("particlesDelay", &MonoGatesController::particlesDelay);
-    }
+    static void Describe(Fields<MonoGatesController>& f);
 
 private:
     static inline Ref<MonoGatesController> _current;

@@ -34,9 +34,13 @@ std::shared_ptr<DataGameMain> DataGameMain::LoadAsset(const std::string& path, s
     if (!ReadJsonResource(path, j, error)) return nullptr;
     ReadContext ctx;
     ctx.file = path;
+    // The panel sounds are loaded now: a damaged one fails the start, not the first win.
+    std::vector<std::function<void()>> soundLoads;
+    ctx.assetLoads = &soundLoads;
     auto asset = std::make_shared<DataGameMain>();
     try {
         ReadFields(FieldsOf<DataGameMain>(), j, asset.get(), ctx);
+        for (auto& load : soundLoads) load();
         ctx.field = "ballSpeed";
         if (!(asset->ballSpeed > 0)) ctx.Fail("ballSpeed must be greater than 0 (passes divide their length by it)");
         ctx.field = "slowMotionTimeScale";

@@ -14,8 +14,45 @@
 #include "platform/store/PreferencesStore.h"
 #include "platform/store/SaveValue.h"
 #include "services/ProcessorDebug.h"
+#include "services/ProcessorDeferredOperation.h"
 
 namespace Dravik::Source {
+
+void LayerDefault::Describe(Fields<LayerDefault>& f) {
+    f.Add("levels", &LayerDefault::levels)
+        .Add("levelHolder", &LayerDefault::levelHolder, Required())
+        .Needs<MonoUI>()
+        .Needs<MonoBallController>()
+        .Needs<ProcessorDeferredOperation>();
+}
+
+void LayerDefault::CheckLevels() {
+    if (levels.empty()) throw std::runtime_error("LayerDefault: the levels list is empty; the game has nothing to play");
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const Level& level = levels[i];
+        const std::string& path = level.levelTemplate.Path();
+        std::string error;
+        const std::vector<SceneObject*>* roots = level.levelTemplate.Get()->Prototype(GetScene(), error);
+        if (!roots) throw std::runtime_error(error);
+        // What a level must hold to be won: goal gates, and a first player to start from.
+        bool gates = false, first = false;
+        std::vector<const Transform*> stack;
+        for (SceneObject* r : *roots) stack.push_back(&r->GetTransform());
+        while (!stack.empty()) {
+            const Transform* t = stack.back();
+            stack.pop_back();
+            if (!t->Object().ActiveSelf()) continue;
+            for (const auto& c : t->Object().Components()) {
+                gates = gates || dynamic_cast<const MonoGatesController*>(c.get());
+                if (auto* p = dynamic_cast<const MonoPlayerController*>(c.get())) first = first || p->isFirstOnStart;
+            }
+            for (const Transform* child : t->Children()) stack.push_back(child);
+        }
+        const std::string where = path + " (level " + std::to_string(i) + ")";
+        if (!gates) throw std::runtime_error(where + ": no active object has a MonoGatesController; expected the goal gates");
+        if (!first) throw std::runtime_error(where + ": no active player has isFirstOnStart; expected the player to start from");
+    }
+}
 
 void LayerDefault::OnCreate() {
     lastStart = Start();
@@ -32,6 +69,9 @@ LayerDefault::StartResult LayerDefault::Start() {
         curLevelIndex = ReadStoredLevelIndex();
         dataGameMain = AssetCache<DataGameMain>::Get(DataGameMain::kResourcePath);
         dataGameMain->Init(GetScene().Layers());
+        // Every level is read, with every resource it names, before the first one
+        // plays: a damaged one stops the start, not the moment a player reaches it.
+        CheckLevels();
         Restart();
     } catch (const std::exception& e) {
         return {false, e.what()};

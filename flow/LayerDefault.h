@@ -31,7 +31,7 @@ public:
         // Length along z from the first player's current position to the goal gates.
         float LevelDistanceTotal() const;
         static void Describe(Fields<Level>& f) {
-            f.Add("skybox", &Level::skybox).Add("levelTemplate", &Level::levelTemplate);
+            f.Add("skybox", &Level::skybox).Add("levelTemplate", &Level::levelTemplate, Required());
         }
     };
 
@@ -76,6 +76,9 @@ public:
     StartResult Start();
 
     void Restart();
+    // Reads every level (and the resources it names) and checks it can be played: goal
+    // gates and a first player. Throws with the one-line error.
+    void CheckLevels();
     void UpdateLevel();
     void EnableSelectedLevel(int levelIndex);
 
@@ -89,9 +92,7 @@ private:
     int ReadStoredLevelIndex() const;
 
 public:
-    static void Describe(Fields<LayerDefault>& f) {
-        f.Add("levels", &LayerDefault::levels).Add("levelHolder", &LayerDefault::levelHolder);
-    }
+    static void Describe(Fields<LayerDefault>& f);
 };
 
 } // namespace Dravik::Source

@@ -50,7 +50,9 @@ void MonoPlayerController::Describe(Fields<MonoPlayerController>& f) {
         .Add("animIdle", &MonoPlayerController::animIdle)
         .Add("animRun", &MonoPlayerController::animRun)
         .Add("animKick", &MonoPlayerController::animKick)
-        .Add("isFirstOnStart", &MonoPlayerController::isFirstOnStart);
+        .Add("isFirstOnStart", &MonoPlayerController::isFirstOnStart)
+        .Needs<MonoBallController>()
+        .Needs<LayerDefault>();
 }
 
 void MonoPlayerController::Play(const std::string& clip, float fade) {

@@ -1,17 +1,56 @@
 #include "services/LocalizationManager.h"
 
-#include <regex>
-
 #include "platform/core/Application.h"
 #include "platform/data/Resources.h"
 
 namespace Dravik::Localization {
 
 namespace {
+// One pass that builds a new string: a cell of many markers stays linear.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    size_t at = text.find(from);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done)) {
+        out.append(text, done, at - done);
+        out.append(to);
+        done = at + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
+}
+
+// Folds every quoted run into one line: its quotes go, its commas and line breaks
+// become markers that the row cells decode again. A run opens at a double quote and
+// closes at the next double quote after at least one character (so two adjacent
+// quotes open a run whose first character is the second quote); a quote that never
+// closes stays as it is. One pass over the text, whatever the length of a cell.
+std::string FoldQuotedRuns(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t open = text.find('"', i);
+        const size_t close = open == std::string::npos || open + 2 > text.size() ? std::string::npos
+                                                                               : text.find('"', open + 2);
+        if (close == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        out.append(text, i, open - i);
+        for (size_t k = open + 1; k < close; ++k) {
+            const char c = text[k];
+            if (c == '"') continue;
+            if (c == ',') out += "[comma]";
+            else if (c == '\n') out += "[newline]";
+            else out += c;
+        }
+        i = close + 1;
+    }
+    return out;
 }
 
 std::string Trim(std::string_view s) {
@@ -43,20 +82,7 @@ void ParseTable(std::string text, std::string_view file, LanguageTable& table) {
     ReplaceAll(text, "\r\n", "\n"); // a table saved with Windows line ends reads the same
     text = LocalizationManager::ReplaceMarkers(std::move(text));
 
-    // Fold every quoted run into one line: its commas and line breaks become markers
-    // that the row cells decode again.
-    static const std::regex kQuoted(R"("[\s\S]+?")");
-    std::vector<std::string> runs;
-    for (std::sregex_iterator it(text.begin(), text.end(), kQuoted), end; it != end; ++it)
-        runs.push_back(it->str());
-    std::string folded = text;
-    for (const std::string& run : runs) {
-        std::string replacement = run;
-        std::erase(replacement, '"');
-        ReplaceAll(replacement, ",", "[comma]");
-        ReplaceAll(replacement, "\n", "[newline]");
-        ReplaceAll(folded, run, replacement);
-    }
+    const std::string folded = FoldQuotedRuns(text);
 
     std::vector<std::string> lines;
     for (std::string& line : Split(folded, '\n'))

@@ -1,6 +1,7 @@
 #include "services/LocalizationSync.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "platform/core/Log.h"
 #include "platform/data/Asset.h"
@@ -10,6 +11,19 @@
 namespace Dravik::Localization {
 
 void LocalizationSync::OnCreate() {
+    // Every font named here is read at start: a damaged one stops the start with its
+    // line instead of leaving the labels blank later.
+    for (const auto& [language, name] : dicLangFont) {
+        std::string error;
+        const std::string path = FontPath(name, error);
+        const std::string where = "LocalizationSync on \"" + Object().Name() + "\": dicLangFont[\"" + language + "\"]: ";
+        if (path.empty()) throw std::runtime_error(where + error);
+        try {
+            AssetCache<Font>::Get(path);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(where + e.what());
+        }
+    }
     LocalizationManager::LocalizationChanged.Subscribe(
         Delegate::Bind<&LocalizationSync::OnLocalizationChangedHandler>(this));
 }

@@ -15,6 +15,7 @@ std::vector<MonoPanel*>& MonoPanel::curShowedPanels() {
 }
 
 void MonoPanel::Describe(Fields<MonoPanel>& f) {
+    f.Needs<ProcessorDeferredOperation>();
     f.Add("animator", &MonoPanel::animator)
         .Add("fading", &MonoPanel::fading)
         .Add("hideOnStart", &MonoPanel::hideOnStart)

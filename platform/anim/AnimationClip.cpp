@@ -81,7 +81,7 @@ void ReadKeys(const Json& j, std::vector<Key>& out, float duration, ReadContext&
         const Json& k = j[i];
         ctx.field = base + "[" + std::to_string(i) + "]";
         if (!k.is_array() || k.size() != 2 || !k[0].is_number()) ctx.Fail("a key [time, [x, y, z]]", k);
-        float time = k[0].get<float>();
+        float time = ReadDataFloat(k[0], ctx, "a key time");
         if (time < 0 || time > duration + 1e-5f) ctx.Fail("a key time from 0 to the clip's duration", k[0]);
         if (!out.empty() && time < out.back().time) ctx.Fail("key times that do not decrease", k[0]);
         Vec3 v;

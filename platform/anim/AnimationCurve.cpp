@@ -67,11 +67,11 @@ void FieldCodec<AnimationCurve>::Read(const Json& j, AnimationCurve& v, ReadCont
             if (k.size() != 2 && k.size() != 4) ctx.Fail(expected, k);
             for (auto& n : k)
                 if (!n.is_number()) ctx.Fail(expected, k);
-            keys[i].time = k[0].get<float>();
-            keys[i].value = k[1].get<float>();
+            keys[i].time = ReadDataFloat(k[0], ctx, expected);
+            keys[i].value = ReadDataFloat(k[1], ctx, expected);
             if (k.size() == 4) {
-                keys[i].inTangent = k[2].get<float>();
-                keys[i].outTangent = k[3].get<float>();
+                keys[i].inTangent = ReadDataFloat(k[2], ctx, expected);
+                keys[i].outTangent = ReadDataFloat(k[3], ctx, expected);
             } else {
                 autoTangent[i] = true;
             }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/data/Resources.h"
 
@@ -63,20 +62,13 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(const std::vector<uint8_t>& bytes,
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadAsset(const std::string& path, std::string& error) {
-    std::string resolveError;
-    auto file = Resources::Resolve(path, resolveError);
-    if (!file && !std::filesystem::path(path).has_extension()) file = Resources::Resolve(path + ".wav", resolveError);
-    if (!file) {
-        error = "audio clip: " + resolveError;
+    std::vector<uint8_t> bytes;
+    std::filesystem::path file;
+    if (!Resources::ReadBytes(path, ".wav", ResourceLimits::kSound, bytes, error, &file)) {
+        error = "audio clip: " + error;
         return nullptr;
     }
-    std::ifstream in(*file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        error = "audio clip: cannot read " + file->string();
-        return nullptr;
-    }
-    return FromWav(bytes, file->string(), error);
+    return FromWav(bytes, file.string(), error);
 }
 
 } // namespace Dravik

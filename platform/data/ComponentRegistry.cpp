@@ -23,4 +23,9 @@ const std::vector<FieldInfo>& ComponentRegistry::Empty() {
     return none;
 }
 
+const std::vector<SceneNeed>& ComponentRegistry::NoNeeds() {
+    static const std::vector<SceneNeed> none;
+    return none;
+}
+
 } // namespace Dravik

@@ -18,6 +18,7 @@ struct ComponentType {
     std::string name;
     std::function<Component&(SceneObject&)> add;      // adds a default-constructed one
     const std::vector<FieldInfo>* fields = nullptr;
+    const std::vector<SceneNeed>* needs = nullptr;    // never null once registered
 };
 
 class ComponentRegistry {
@@ -30,8 +31,13 @@ public:
         ComponentType type;
         type.name = T::kTypeName;
         type.add = [](SceneObject& o) -> Component& { return o.AddComponent<T>(); };
-        if constexpr (Described<T>) type.fields = &FieldsOf<T>();
-        else type.fields = &Empty();
+        if constexpr (Described<T>) {
+            type.fields = &FieldsOf<T>();
+            type.needs = &NeedsOf<T>();
+        } else {
+            type.fields = &Empty();
+            type.needs = &NoNeeds();
+        }
         types_[type.name] = std::move(type);
     }
     const ComponentType* Find(std::string_view name) const;
@@ -39,6 +45,7 @@ public:
 
 private:
     static const std::vector<FieldInfo>& Empty();
+    static const std::vector<SceneNeed>& NoNeeds();
     std::map<std::string, ComponentType, std::less<>> types_;
 };
 

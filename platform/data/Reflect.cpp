@@ -1,6 +1,9 @@
 #include "platform/data/Reflect.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cmath>
 
 #include "platform/data/Resources.h"
 
@@ -44,7 +47,14 @@ void ReadFields(const std::vector<FieldInfo>& fields, const Json& j, void* obj, 
             for (auto& fi : fields) known += (known.empty() ? "" : ", ") + fi.name;
             ctx.Fail("unknown field; expected one of: " + (known.empty() ? std::string("(none)") : known));
         }
+        if (f->required && (it.value().is_null() || (it.value().is_string() && it.value().get<std::string>().empty())))
+            ctx.Fail("a value: this field is required");
         f->read(it.value(), obj, ctx);
+    }
+    for (const FieldInfo& f : fields) {
+        if (!f.required || j.contains(f.name)) continue;
+        ctx.field = outer.empty() ? f.name : outer + "." + f.name;
+        ctx.Fail("required field is missing");
     }
     ctx.field = outer;
 }
@@ -59,12 +69,41 @@ Json WriteFields(const std::vector<FieldInfo>& fields, const void* obj, WriteCon
     return out;
 }
 
+float ReadDataFloat(const Json& j, ReadContext& ctx, std::string_view expected) {
+    if (!j.is_number()) ctx.Fail(expected, j);
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= kMaxDataNumber))
+        ctx.Fail(std::string(expected) + " between -1000000 and 1000000", j);
+    return static_cast<float>(d);
+}
+
+void FieldCodec<int>::Read(const Json& j, int& v, ReadContext& ctx) {
+    // Whole numbers only, and only those an int holds: nothing is cut to fit.
+    const char* expected = "a whole number between -2147483648 and 2147483647";
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() > static_cast<uint64_t>(INT_MAX)) ctx.Fail(expected, j);
+        v = static_cast<int>(j.get<uint64_t>());
+        return;
+    }
+    if (j.is_number_integer()) {
+        const int64_t n = j.get<int64_t>();
+        if (n < INT_MIN || n > INT_MAX) ctx.Fail(expected, j);
+        v = static_cast<int>(n);
+        return;
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (d >= static_cast<double>(INT_MIN) && d <= static_cast<double>(INT_MAX) && d == std::floor(d)) {
+            v = static_cast<int>(d);
+            return;
+        }
+    }
+    ctx.Fail(expected, j);
+}
+
 static void ReadFloats(const Json& j, float* out, int n, ReadContext& ctx, const char* expected) {
     if (!j.is_array() || j.size() != static_cast<size_t>(n)) ctx.Fail(expected, j);
-    for (int i = 0; i < n; ++i) {
-        if (!j[static_cast<size_t>(i)].is_number()) ctx.Fail(expected, j);
-        out[i] = j[static_cast<size_t>(i)].get<float>();
-    }
+    for (int i = 0; i < n; ++i) out[i] = ReadDataFloat(j[static_cast<size_t>(i)], ctx, expected);
 }
 
 void FieldCodec<Vec2>::Read(const Json& j, Vec2& v, ReadContext& ctx) {
@@ -100,10 +139,7 @@ void FieldCodec<Color>::Read(const Json& j, Color& v, ReadContext& ctx) {
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.Fail(expected, j);
     float f[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) ctx.Fail(expected, j);
-        f[i] = j[i].get<float>();
-    }
+    for (size_t i = 0; i < j.size(); ++i) f[i] = ReadDataFloat(j[i], ctx, expected);
     v = {f[0], f[1], f[2], f[3]};
 }
 

@@ -8,6 +8,12 @@
 // name or number, see DRAVIK_ENUM), std::vector of any kind, records with Describe,
 // Ref<SceneObject> and Ref<Component type> (paths inside the same file), Asset<T>
 // (resource paths). A value of the wrong kind throws DataError naming the field.
+//
+// What the code relies on is declared with the fields, and checked when a file loads:
+//   f.Add("levelHolder", &LayerDefault::levelHolder, Required());  // must name an object
+//   f.Needs<MonoUI>();  // the scene must hold an active MonoUI (reached through Default)
+// so the code may use them without asking. Every resource an Asset field names is loaded
+// when the file is read (a damaged sound fails the start, not the moment it plays).
 #pragma once
 
 #include <algorithm>
@@ -48,6 +54,9 @@ struct ReadContext {
     // Reference fix-ups run after every object of the file exists: path -> object.
     std::function<SceneObject*(std::string_view path)> findObject;
     std::vector<std::function<void()>>* fixups = nullptr;
+    // Loads of the resources the file names, run after the fix-ups; when null, resources
+    // load on first use.
+    std::vector<std::function<void()>>* assetLoads = nullptr;
 
     [[noreturn]] void Fail(std::string_view expected, const Json& got) const;
     [[noreturn]] void Fail(std::string_view message) const;
@@ -114,11 +123,36 @@ struct FieldInfo {
     std::function<void(const Json&, void*, ReadContext&)> read;
     std::function<Json(const void*, WriteContext&)> write;
     std::function<void(const void* from, void* to, CopyContext&)> copy;
+    bool required = false; // a file must give it a value (not null, not "")
+};
+
+// The mark of a field a file must fill: a reference that must name an object or a
+// component, a resource path that must name a resource.
+struct Required {};
+
+// A component type that must be in the scene (on an active object) for a component to
+// work: the singletons it reaches through their Default.
+struct SceneNeed {
+    const char* typeName;
+    bool (*isKind)(const Component*);
 };
 
 template <class T>
 class Fields {
 public:
+    template <class M>
+    Fields& Add(const char* name, M T::*member, Required) {
+        Add(name, member);
+        infos_.back().required = true;
+        return *this;
+    }
+    template <class C>
+    Fields& Needs() {
+        needs_.push_back({C::kTypeName, [](const Component* c) { return dynamic_cast<const C*>(c) != nullptr; }});
+        return *this;
+    }
+    const std::vector<SceneNeed>& NeedList() const { return needs_; }
+
     template <class M>
     Fields& Add(const char* name, M T::*member) {
         infos_.push_back(FieldInfo{
@@ -134,17 +168,22 @@ public:
 
 private:
     std::vector<FieldInfo> infos_;
+    std::vector<SceneNeed> needs_;
 };
 
 template <class T>
-const std::vector<FieldInfo>& FieldsOf() {
-    static const std::vector<FieldInfo> infos = [] {
+const Fields<T>& DescriptionOf() {
+    static const Fields<T> description = [] {
         Fields<T> f;
         T::Describe(f);
-        return f.Infos();
+        return f;
     }();
-    return infos;
+    return description;
 }
+template <class T>
+const std::vector<FieldInfo>& FieldsOf() { return DescriptionOf<T>().Infos(); }
+template <class T>
+const std::vector<SceneNeed>& NeedsOf() { return DescriptionOf<T>().NeedList(); }
 
 // Reads the described fields of `obj` from the object `j`; unknown keys are errors,
 // except the ones listed in `reserved` (a component's "type" and "enabled").
@@ -154,24 +193,21 @@ Json WriteFields(const std::vector<FieldInfo>& fields, const void* obj, WriteCon
 void CopyFields(const std::vector<FieldInfo>& fields, const void* from, void* to, CopyContext& ctx);
 
 // ---- codecs ----
+// Every number a data file gives a float field: positions, sizes, speeds, times and
+// forces of a game world, none of which comes near a million. A larger number (or one
+// the parser could not hold) is damage, and would make a world that never ends a level.
+constexpr double kMaxDataNumber = 1e6;
+// The value of a number within +-kMaxDataNumber; fails naming the field otherwise.
+float ReadDataFloat(const Json& j, ReadContext& ctx, std::string_view expected = "a number");
+
 template <>
 struct FieldCodec<float> {
-    static void Read(const Json& j, float& v, ReadContext& ctx) {
-        if (!j.is_number()) ctx.Fail("a number", j);
-        v = j.get<float>();
-    }
+    static void Read(const Json& j, float& v, ReadContext& ctx) { v = ReadDataFloat(j, ctx); }
     static Json Write(const float& v, WriteContext&) { return v; }
 };
 template <>
 struct FieldCodec<int> {
-    static void Read(const Json& j, int& v, ReadContext& ctx) {
-        if (j.is_number_integer()) { v = j.get<int>(); return; }
-        if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<int>(j.get<double>()))) {
-            v = static_cast<int>(j.get<double>());
-            return;
-        }
-        ctx.Fail("a whole number", j);
-    }
+    static void Read(const Json& j, int& v, ReadContext& ctx);
     static Json Write(const int& v, WriteContext&) { return v; }
 };
 template <>
@@ -332,6 +368,18 @@ struct FieldCodec<Asset<T>> {
         std::string path = j.get<std::string>();
         if (!path.empty() && !AssetPathIsValid(path, error)) ctx.Fail(error);
         v = Asset<T>(path);
+        if (path.empty() || !ctx.assetLoads) return;
+        ReadContext where = ctx;
+        Asset<T>* slot = &v;
+        ctx.assetLoads->push_back([slot, where]() {
+            try {
+                slot->Get();
+            } catch (const DataError&) {
+                throw;
+            } catch (const std::exception& e) {
+                where.Fail(e.what());
+            }
+        });
     }
     static Json Write(const Asset<T>& v, WriteContext&) { return v.Path(); }
 };

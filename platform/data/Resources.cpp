@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 namespace Dravik {
 namespace fs = std::filesystem;
@@ -21,6 +20,11 @@ bool Within(const fs::path& root, const fs::path& p) {
         if (q == p.end() || *q != *r) return false;
     }
     return true;
+}
+std::string SizeText(size_t bytes) {
+    if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " bytes";
 }
 } // namespace
 
@@ -57,6 +61,11 @@ std::optional<fs::path> Resources::Resolve(std::string_view resourcePath, std::s
     fs::path base = Root() / fs::path(resourcePath);
     std::error_code ec;
     if (fs::is_regular_file(base, ec)) return base;
+    if (fs::exists(base, ec) && !fs::is_directory(base, ec)) {
+        // A pipe or a device would block the start or never end.
+        error = base.string() + " is not a regular file";
+        return std::nullopt;
+    }
     if (!fs::path(resourcePath).has_extension()) {
         for (const char* ext : {".json", ".csv", ".txt"}) {
             fs::path withExt = base;
@@ -68,17 +77,57 @@ std::optional<fs::path> Resources::Resolve(std::string_view resourcePath, std::s
     return std::nullopt;
 }
 
-bool Resources::ReadText(std::string_view resourcePath, std::string& out, std::string& error) {
-    auto file = Resolve(resourcePath, error);
-    if (!file) return false;
+bool Resources::ReadBytes(std::string_view resourcePath, std::string_view defaultExtension, size_t maxBytes,
+                          std::vector<uint8_t>& out, std::string& error, fs::path* fileRead) {
+    out.clear();
+    std::string resolveError;
+    auto file = Resolve(resourcePath, resolveError);
+    if (!file && !defaultExtension.empty() && !fs::path(resourcePath).has_extension() &&
+        resolveError.find("not found") != std::string::npos)
+        file = Resolve(std::string(resourcePath) + std::string(defaultExtension), resolveError);
+    if (!file) {
+        error = resolveError;
+        return false;
+    }
+    if (fileRead) *fileRead = *file;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(*file, ec);
+    auto tooLarge = [&] {
+        error = file->string() + " is larger than " + SizeText(maxBytes) + ", the most read of such a file";
+        return false;
+    };
+    if (!ec && size > maxBytes) return tooLarge();
     std::ifstream in(*file, std::ios::binary);
     if (!in) {
         error = "cannot open " + file->string();
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    // Read in steps up to the limit: the size asked above may already be stale.
+    const size_t step = size_t{1} << 16;
+    size_t have = 0;
+    out.resize(std::min<size_t>(ec ? step : static_cast<size_t>(size), maxBytes) + 1);
+    while (true) {
+        if (have == out.size()) {
+            if (have > maxBytes) return tooLarge();
+            out.resize(std::min(have + step, maxBytes + 1));
+        }
+        in.read(reinterpret_cast<char*>(out.data() + have), static_cast<std::streamsize>(out.size() - have));
+        have += static_cast<size_t>(in.gcount());
+        if (have > maxBytes) return tooLarge();
+        if (!in) break;
+    }
+    if (in.bad() || !in.eof()) {
+        error = "cannot read " + file->string();
+        return false;
+    }
+    out.resize(have);
+    return true;
+}
+
+bool Resources::ReadText(std::string_view resourcePath, std::string& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(resourcePath, {}, ResourceLimits::kText, bytes, error)) return false;
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 

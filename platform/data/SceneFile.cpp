@@ -15,6 +15,7 @@ struct Loader {
     Scene& scene;
     ReadContext ctx;
     std::vector<std::function<void()>> fixups;
+    std::vector<std::function<void()>> assetLoads;
     std::vector<SceneObject*> made;     // every object, in creation order
     std::vector<SceneObject*> roots;
     int depth = 0;
@@ -36,7 +37,7 @@ struct Loader {
         if (scale) {
             ctx.field = "scale";
             if (scale->is_number()) {
-                float s = scale->get<float>();
+                float s = ReadDataFloat(*scale, ctx);
                 t.SetLocalScale({s, s, s});
             } else {
                 Vec3 s;
@@ -97,7 +98,8 @@ struct Loader {
             ctx.field = "layer";
             int index = -1;
             if (layer->is_string()) index = scene.Layers().NameToLayer(layer->get<std::string>());
-            else if (layer->is_number_integer()) index = layer->get<int>();
+            else if (layer->is_number_integer() && layer->get<int64_t>() >= 0 && layer->get<int64_t>() < LayerTable::kCount)
+                index = static_cast<int>(layer->get<int64_t>());
             if (index < 0 || index >= LayerTable::kCount) ctx.Fail("a layer name from physics.json or a number 0..31", *layer);
             obj.SetLayer(index);
         }
@@ -141,7 +143,7 @@ struct Loader {
         } catch (const std::exception& e) {
             ctx.Fail(e.what());
         }
-        Loader nested{scene, {}, {}, {}, {}};
+        Loader nested{scene, {}, {}, {}, {}, {}};
         nested.ctx.file = path;
         nested.depth = depth;
         try {
@@ -184,6 +186,7 @@ struct Loader {
     void Run(const Json& file, Transform* parent) {
         ctx.findObject = [this](std::string_view p) { return Find(p); };
         ctx.fixups = &fixups;
+        ctx.assetLoads = &assetLoads;
         if (!file.is_object() || !file.contains("objects") || !file["objects"].is_array())
             ctx.Fail("a file of the form {\"objects\": [ ... ]}", file.is_object() ? Json("{...}") : file);
         for (auto it = file.begin(); it != file.end(); ++it)
@@ -193,18 +196,75 @@ struct Loader {
             }
         for (const Json& o : file["objects"]) roots.push_back(&ReadObject(o, parent, ""));
         for (auto& fix : fixups) fix();
+        for (auto& load : assetLoads) load();
     }
 };
 
+// Every object of the trees under `roots`, parents before children.
+void CollectTree(const std::vector<SceneObject*>& roots, std::vector<const SceneObject*>& out) {
+    std::vector<const SceneObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        out.push_back(o);
+        const auto& children = o->GetTransform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->Object());
+    }
+}
+
+std::string PathOf(const SceneObject& o) {
+    std::string path = o.Name();
+    for (const Transform* t = o.GetTransform().Parent(); t; t = t->Parent()) path = t->Object().Name() + "/" + path;
+    return path;
+}
+
+bool Holds(const std::vector<const SceneObject*>& objects, const SceneNeed& need) {
+    for (const SceneObject* o : objects) {
+        if (!o->ActiveInHierarchy()) continue;
+        for (auto& c : o->Components())
+            if (!c->Expired() && need.isKind(c.get())) return true;
+    }
+    return false;
+}
 } // namespace
 
-LoadResult SceneFile::LoadJson(Scene& scene, const Json& file, const std::string& fileLabel, Transform* parent) {
+std::string SceneFile::UnmetNeed(const Scene& scene, const std::vector<SceneObject*>& roots, const std::string& fileLabel) {
+    std::vector<const SceneObject*> made;
+    CollectTree(roots, made);
+    std::vector<const SceneObject*> everything; // the scene's objects, then the new ones
+    std::vector<SceneObject*> sceneRoots;
+    for (Transform* t : scene.RootTransforms()) sceneRoots.push_back(&t->Object());
+    CollectTree(sceneRoots, everything);
+    if (!roots.empty() && &roots.front()->GetScene() != &scene) everything.insert(everything.end(), made.begin(), made.end());
+    std::vector<const char*> met;
+    for (const SceneObject* o : made) {
+        for (auto& c : o->Components()) {
+            const ComponentType* type = ComponentRegistry::Instance().Find(c->TypeName());
+            if (!type || !type->needs) continue;
+            for (const SceneNeed& need : *type->needs) {
+                if (std::find(met.begin(), met.end(), need.typeName) != met.end()) continue;
+                if (!Holds(everything, need))
+                    return fileLabel + ": object \"" + PathOf(*o) + "\", component " + c->TypeName() + ": needs a " +
+                           need.typeName + " on an active object of the scene; none was found";
+                met.push_back(need.typeName);
+            }
+        }
+    }
+    return {};
+}
+
+LoadResult SceneFile::LoadJson(Scene& scene, const Json& file, const std::string& fileLabel, Transform* parent,
+                               bool checkNeeds) {
     LoadResult result;
-    Loader loader{scene, {}, {}, {}, {}};
+    Loader loader{scene, {}, {}, {}, {}, {}};
     loader.ctx.file = fileLabel;
     scene.SuspendLifecycle();
     try {
         loader.Run(file, parent);
+        if (checkNeeds) {
+            std::string unmet = UnmetNeed(scene, loader.roots, fileLabel);
+            if (!unmet.empty()) throw DataError(unmet);
+        }
     } catch (const std::exception& e) {
         result.error = e.what();
         // Leave nothing half-built: none of these was constructed yet.
@@ -386,9 +446,9 @@ std::vector<SceneObject*> SceneFile::CloneMany(SceneObject& original, Transform*
 }
 
 bool SceneFile::LoadLayers(Scene& scene, std::string& error, const std::string& resourcePath) {
-    std::string text;
-    if (!Resources::ReadText(resourcePath, text, error)) return false;
-    return ApplyLayers(scene, Json::parse(text, nullptr, false), resourcePath, error);
+    Json j;
+    if (!ReadJsonResource(resourcePath, j, error)) return false;
+    return ApplyLayers(scene, j, resourcePath, error);
 }
 
 bool SceneFile::ApplyLayers(Scene& scene, const Json& j, const std::string& fileLabel, std::string& error) {
@@ -420,7 +480,7 @@ std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::stri
     return t;
 }
 
-LoadResult Template::Instantiate(Scene& scene, Transform* parent) const {
+const std::vector<SceneObject*>* Template::Prototype(Scene& scene, std::string& error) const {
     auto& prototypes = scene.Extension<TemplatePrototypes>().byTemplate;
     auto it = prototypes.find(serial_);
     if (it == prototypes.end()) {
@@ -428,12 +488,25 @@ LoadResult Template::Instantiate(Scene& scene, Transform* parent) const {
         p.scene = std::make_unique<Scene>();
         p.scene->Layers() = scene.Layers();
         p.scene->SuspendLifecycle(); // for good
-        LoadResult read = SceneFile::LoadJson(*p.scene, json_, path_, nullptr);
-        if (!read) return read;
+        // What its components need is looked for where the copies go, not here.
+        LoadResult read = SceneFile::LoadJson(*p.scene, json_, path_, nullptr, false);
+        if (!read) {
+            error = read.error;
+            return nullptr;
+        }
+        error = SceneFile::UnmetNeed(scene, read.roots, path_);
+        if (!error.empty()) return nullptr;
         p.roots = std::move(read.roots);
         it = prototypes.emplace(serial_, std::move(p)).first;
     }
-    return SceneFile::Copy(it->second.roots, scene, parent);
+    return &it->second.roots;
+}
+
+LoadResult Template::Instantiate(Scene& scene, Transform* parent) const {
+    LoadResult r;
+    const std::vector<SceneObject*>* roots = Prototype(scene, r.error);
+    if (!roots) return r;
+    return SceneFile::Copy(*roots, scene, parent);
 }
 
 } // namespace Dravik

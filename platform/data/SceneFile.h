@@ -38,8 +38,15 @@ public:
     // The new components are constructed and enabled when loading ends; creation follows
     // with the next frame (or RunPendingCreates).
     static LoadResult Load(Scene& scene, const std::string& resourcePath, Transform* parent = nullptr);
+    // `checkNeeds`: also check that the scene meets what the new components need (off
+    // for a file read aside, whose copies go elsewhere).
     static LoadResult LoadJson(Scene& scene, const Json& file, const std::string& fileLabel,
-                               Transform* parent = nullptr);
+                               Transform* parent = nullptr, bool checkNeeds = true);
+    // The first need (Fields::Needs) of a component under `roots` that neither `scene`
+    // nor `roots` meets, as the one-line error naming the file, object and component;
+    // empty when all are met.
+    static std::string UnmetNeed(const Scene& scene, const std::vector<SceneObject*>& roots,
+                                 const std::string& fileLabel);
     // Writes objects (with their descendants) in the file layout. References to objects
     // outside the set are written with an empty path (they do not resolve when read).
     static Json Save(const std::vector<SceneObject*>& roots);
@@ -72,6 +79,10 @@ public:
     // file is read into objects once per scene (kept aside, never run) and copied from
     // there, so a level restarts without reading its file again.
     LoadResult Instantiate(Scene& scene, Transform* parent) const;
+    // The file read into objects for `scene` (once; every resource it names loaded, and
+    // what its components need found in `scene`), without a copy: a check at start, or a
+    // look at what a level holds. Null with the one-line error.
+    const std::vector<SceneObject*>* Prototype(Scene& scene, std::string& error) const;
 
 private:
     std::string path_;

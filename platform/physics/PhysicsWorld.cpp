@@ -8,6 +8,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include "platform/core/Log.h"
+#include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 #include "platform/data/SceneFile.h"
 #include "platform/physics/Collider.h"
@@ -1105,9 +1106,8 @@ bool PhysicsWorld::ApplyCollisionMatrix(const nlohmann::json& collisions, const 
 }
 
 bool PhysicsWorld::LoadSettings(Scene& scene, std::string& error, const std::string& resourcePath) {
-    std::string text;
-    if (!Resources::ReadText(resourcePath, text, error)) return false;
-    const Json j = Json::parse(text, nullptr, false);
+    Json j;
+    if (!ReadJsonResource(resourcePath, j, error)) return false;
     if (!SceneFile::ApplyLayers(scene, j, resourcePath, error)) return false;
     auto it = j.find("collisions");
     if (it == j.end()) return true;

@@ -1,5 +1,6 @@
 #include "platform/render/RenderSettings.h"
 
+#include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 
 namespace Dravik {
@@ -12,10 +13,9 @@ void SkyMaterial::Describe(Fields<SkyMaterial>& f) {
 }
 
 std::shared_ptr<SkyMaterial> SkyMaterial::LoadAsset(const std::string& path, std::string& error) {
-    std::string text;
-    if (!Resources::ReadText(path, text, error)) return nullptr;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    Json j;
+    if (!ReadJsonResource(path, j, error)) return nullptr;
+    if (!j.is_object()) {
         error = path + ": a sky material must be a JSON object such as {\"top\": \"#5BA8F0\"}";
         return nullptr;
     }

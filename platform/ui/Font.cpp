@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-
 #include "platform/data/Resources.h"
+#include "platform/ui/FontCheck.h"
 #include "platform/ui/OverlayBuilder.h"
 
 namespace Dravik {
@@ -15,6 +14,13 @@ namespace Dravik {
 struct Font::Info {
     stbtt_fontinfo font{};
     int ascent = 0, descent = 0, lineGap = 0;
+    int numGlyphs = 0;
+    // The glyph of a character; 0 (the missing-glyph box) when the character map names
+    // one the font does not have.
+    int GlyphOf(char32_t cp) const {
+        const int g = stbtt_FindGlyphIndex(&font, static_cast<int>(cp));
+        return g > 0 && g < numGlyphs ? g : 0;
+    }
 };
 
 namespace {
@@ -54,9 +60,14 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, const st
     f->bytes_ = std::move(bytes);
     f->name_ = name;
     f->info_ = std::make_unique<Info>();
-    int offset = f->bytes_.size() >= 12 ? stbtt_GetFontOffsetForIndex(f->bytes_.data(), 0) : -1;
-    if (offset < 0 || !stbtt_InitFont(&f->info_->font, f->bytes_.data(), offset)) {
-        error = name + ": not a TrueType font";
+    std::string damage;
+    if (!CheckFontTables(f->bytes_.data(), f->bytes_.size(), damage, &f->info_->numGlyphs)) {
+        // A file of another kind says so; a damaged font says where.
+        error = name + ": " + (damage.rfind("not a TrueType font", 0) == 0 ? damage : "not a readable TrueType font (" + damage + ")");
+        return nullptr;
+    }
+    if (!stbtt_InitFont(&f->info_->font, f->bytes_.data(), 0)) {
+        error = name + ": not a readable TrueType font";
         return nullptr;
     }
     stbtt_GetFontVMetrics(&f->info_->font, &f->info_->ascent, &f->info_->descent, &f->info_->lineGap);
@@ -69,16 +80,13 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, const st
 }
 
 std::shared_ptr<Font> Font::LoadAsset(const std::string& path, std::string& error) {
-    std::string resolveError;
-    auto file = Resources::Resolve(path, resolveError);
-    if (!file && !std::filesystem::path(path).has_extension()) file = Resources::Resolve(path + ".ttf", resolveError);
-    if (!file) {
-        error = "font: " + resolveError;
+    std::vector<unsigned char> bytes;
+    std::filesystem::path file;
+    if (!Resources::ReadBytes(path, ".ttf", ResourceLimits::kFont, bytes, error, &file)) {
+        error = "font: " + error;
         return nullptr;
     }
-    std::ifstream in(*file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return FromBytes(std::move(bytes), file->string(), error);
+    return FromBytes(std::move(bytes), file.string(), error);
 }
 
 Font::~Font() = default;
@@ -91,16 +99,16 @@ float Font::LineHeight(float size) const {
 
 float Font::Advance(char32_t cp, float size) const {
     int adv = 0, lsb = 0;
-    stbtt_GetCodepointHMetrics(&info_->font, static_cast<int>(cp), &adv, &lsb);
+    stbtt_GetGlyphHMetrics(&info_->font, info_->GlyphOf(cp), &adv, &lsb);
     return adv * stbtt_ScaleForMappingEmToPixels(&info_->font, size);
 }
 
 float Font::Kerning(char32_t a, char32_t b, float size) const {
-    return stbtt_GetCodepointKernAdvance(&info_->font, static_cast<int>(a), static_cast<int>(b)) *
+    return stbtt_GetGlyphKernAdvance(&info_->font, info_->GlyphOf(a), info_->GlyphOf(b)) *
            stbtt_ScaleForMappingEmToPixels(&info_->font, size);
 }
 
-bool Font::HasGlyph(char32_t cp) const { return stbtt_FindGlyphIndex(&info_->font, static_cast<int>(cp)) != 0; }
+bool Font::HasGlyph(char32_t cp) const { return info_->GlyphOf(cp) != 0; }
 
 TextLayout Font::Layout(std::u32string_view text, float size, float maxWidth, float lineSpacing) const {
     TextLayout out;
@@ -157,10 +165,13 @@ const Font::Glyph& Font::Bake(char32_t cp, int pixelSize) {
     uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | cp;
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
     float scale = stbtt_ScaleForMappingEmToPixels(&info_->font, float(pixelSize));
+    const int glyph = info_->GlyphOf(cp);
     int x0, y0, x1, y1;
-    stbtt_GetCodepointBitmapBox(&info_->font, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+    stbtt_GetGlyphBitmapBox(&info_->font, glyph, scale, scale, &x0, &y0, &x1, &y1);
     Glyph g;
     g.w = x1 - x0, g.h = y1 - y0, g.xoff = x0, g.yoff = y0;
+    // A glyph box wider or taller than the atlas (a damaged outline) is left empty.
+    if (g.w > kAtlasSize - 1 || g.h > kAtlasSize - 1 || g.w < 0 || g.h < 0) g.w = g.h = 0;
     if (g.w > 0 && g.h > 0) {
         if (shelfX_ + g.w + 1 > kAtlasSize) shelfX_ = 0, shelfY_ += shelfH_ + 1, shelfH_ = 0;
         if (shelfY_ + g.h + 1 > kAtlasSize) { // full: start again
@@ -170,7 +181,7 @@ const Font::Glyph& Font::Bake(char32_t cp, int pixelSize) {
         }
         g.x = shelfX_, g.y = shelfY_;
         std::vector<unsigned char> bitmap(static_cast<size_t>(g.w) * g.h);
-        stbtt_MakeCodepointBitmap(&info_->font, bitmap.data(), g.w, g.h, g.w, scale, scale, static_cast<int>(cp));
+        stbtt_MakeGlyphBitmap(&info_->font, bitmap.data(), g.w, g.h, g.w, scale, scale, glyph);
         for (int y = 0; y < g.h; ++y)
             for (int x = 0; x < g.w; ++x)
                 atlas_.pixels[(static_cast<size_t>(g.y + y) * kAtlasSize + g.x + x) * 4 + 3] = bitmap[static_cast<size_t>(y) * g.w + x];

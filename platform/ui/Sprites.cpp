@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "platform/data/Resources.h"
@@ -14,6 +13,8 @@
 namespace Dravik {
 
 namespace {
+constexpr int kMaxImageSide = 4096; // 64 MB decoded
+
 std::map<std::pair<int, int>, OverlayImage>& Cache() {
     static std::map<std::pair<int, int>, OverlayImage> cache;
     return cache;
@@ -52,15 +53,21 @@ void Sprites::Trim() {
 }
 
 std::shared_ptr<Texture> Texture::LoadAsset(const std::string& path, std::string& error) {
-    std::string resolveError;
-    auto file = Resources::Resolve(path, resolveError);
-    if (!file && !std::filesystem::path(path).has_extension()) file = Resources::Resolve(path + ".png", resolveError);
-    if (!file) {
-        error = "texture: " + resolveError;
+    std::vector<uint8_t> bytes;
+    std::filesystem::path fileRead;
+    if (!Resources::ReadBytes(path, ".png", ResourceLimits::kImage, bytes, error, &fileRead)) {
+        error = "texture: " + error;
         return nullptr;
     }
-    std::ifstream in(*file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path* file = &fileRead;
+    // The decoded size is asked first: a small file may claim a huge image.
+    int claimedW = 0, claimedH = 0, claimedN = 0;
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &claimedW, &claimedH, &claimedN) &&
+        (claimedW > kMaxImageSide || claimedH > kMaxImageSide)) {
+        error = file->string() + ": image of " + std::to_string(claimedW) + "x" + std::to_string(claimedH) +
+                " pixels; expected at most " + std::to_string(kMaxImageSide) + " on a side";
+        return nullptr;
+    }
     int w = 0, h = 0, n = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!pixels) {

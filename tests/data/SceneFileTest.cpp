@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "platform/core/Log.h"
 #include "platform/data/ComponentRegistry.h"
+#include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 #include "platform/data/SceneFile.h"
 
@@ -53,6 +56,15 @@ public:
     void OnConstruct() override { ++constructed; }
 };
 
+// Relies on what its description declares: a gate it must be given, and a Counted
+// somewhere in its scene.
+struct Post : Component {
+    DRAVIK_COMPONENT(Post)
+public:
+    Ref<SceneObject> gate;
+    static void Describe(Fields<Post>& f) { f.Add("gate", &Post::gate, Required()).Needs<Counted>(); }
+};
+
 } // namespace
 
 DRAVIK_ENUM(Mood, {"Calm", Mood::Calm}, {"Angry", Mood::Angry})
@@ -64,9 +76,11 @@ protected:
     void SetUp() override {
         ComponentRegistry::Instance().Register<Guard>();
         ComponentRegistry::Instance().Register<Counted>();
+        ComponentRegistry::Instance().Register<Post>();
         root = std::filesystem::temp_directory_path() / ("dravik_data_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "levels");
         Resources::SetRoot(root);
+        Write("levels/other.json", R"({"objects": []})"); // the template kLevel's guard names
     }
     void TearDown() override { std::filesystem::remove_all(root); }
     void Write(const std::string& rel, const std::string& text) {
@@ -224,7 +238,31 @@ TEST_F(SceneFileFixture, BadFilesFailWithOneLineNamingFileObjectComponentAndFiel
         {"asset escaping data", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "spawn": "../../etc/passwd"}]}]})",
          {"field \"spawn\"", "leaves the data folder", "A", ""}},
         {"not json", R"({"objects": [)", {"levels/bad.json", "not valid JSON", "", ""}},
+        {"resource that is missing", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "spawn": "levels/none.json"}]}]})",
+         {"object \"A\"", "field \"spawn\"", "levels/none.json", "not found"}},
+        {"resource that is damaged", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "spawn": "levels/broken.json"}]}]})",
+         {"field \"spawn\"", "levels/broken.json", "not valid JSON", ""}},
+        {"position past a float", R"({"objects": [{"name": "A", "position": [1e39, 0, 0]}]})",
+         {"object \"A\"", "field \"position\"", "between -1000000 and 1000000", "1e+39"}},
+        {"speed far out of range", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "speed": 1e300}]}]})",
+         {"component Guard", "field \"speed\"", "between", ""}},
+        {"whole number past an int", R"({"objects": [{"name": "A", "components": [{"type": "Guard", "lives": 1099511627776}]}]})",
+         {"field \"lives\"", "whole number between", "1099511627776", ""}},
+        {"layer past the table", R"({"objects": [{"name": "A", "layer": 1099511627776}]})",
+         {"object \"A\"", "field \"layer\"", "0..31", ""}},
+        {"number past any type", "{\"objects\": [{\"name\": \"A\",\n \"scale\": 1e999}]}",
+         {"levels/bad.json", "line 2", "field \"scale\"", "too large"}},
+        {"required reference left out", R"({"objects": [{"name": "A", "components": [{"type": "Counted"}, {"type": "Post"}]}]})",
+         {"object \"A\"", "component Post", "field \"gate\"", "required"}},
+        {"required reference null", R"({"objects": [{"name": "A", "components": [{"type": "Counted"}, {"type": "Post", "gate": null}]}]})",
+         {"component Post", "field \"gate\"", "required", ""}},
+        {"needed component missing", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Post", "gate": "A"}]}]}]})",
+         {"levels/bad.json", "object \"A/B\"", "component Post", "needs a Counted"}},
+        {"needed component only on an inactive object", R"({"objects": [{"name": "A", "active": false, "components": [{"type": "Counted"}]},
+           {"name": "B", "components": [{"type": "Post", "gate": "A"}]}]})",
+         {"object \"B\"", "needs a Counted", "", ""}},
     };
+    Write("levels/broken.json", "{\"objects\": [");
     for (const BadCase& c : cases) {
         Write("levels/bad.json", c.file);
         size_t before = scene.ObjectCount();
@@ -236,6 +274,73 @@ TEST_F(SceneFileFixture, BadFilesFailWithOneLineNamingFileObjectComponentAndFiel
                 EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": \"" << part << "\" in: " << r.error;
             }
         EXPECT_EQ(scene.ObjectCount(), before) << c.what << ": nothing of a bad file stays in the scene";
+    }
+}
+
+// A file nested deeper than the limit is refused before it is parsed, with one line and
+// no recursion: a position of lists 100,000 deep, children 20,000 deep.
+TEST_F(SceneFileFixture, FilesNestedDeeperThanTheLimitAreRefused) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        bool ok;
+    } cases[] = {
+        {"position 100,000 deep", R"({"objects": [{"name": "A", "position": )" + repeat("[", 100000) + "0" + repeat("]", 100000) + "}]}", false},
+        {"children 20,000 deep", R"({"objects": [)" + repeat(R"({"name": "C", "children": [)", 20000) + R"({"name": "E"})" + repeat("]}", 20000) + "]}", false},
+        {"just past the limit", R"({"objects": [{"name": "A", "tag": )" + repeat("[", kMaxJsonNesting - 2) + repeat("]", kMaxJsonNesting - 2) + "}]}", false},
+        {"brackets inside a string do not count", R"({"objects": [{"name": ")" + repeat("[{", 5000) + R"("}]})", true},
+        {"60 levels of objects", R"({"objects": [)" + repeat(R"({"name": "C", "children": [)", 60) + R"({"name": "E"})" + repeat("]}", 60) + "]}", true},
+    };
+    for (const auto& c : cases) {
+        Write("levels/deep.json", c.file);
+        AssetCache<Template>::Clear();
+        Scene fresh;
+        LoadResult r = SceneFile::Load(fresh, "levels/deep.json");
+        EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.error;
+        if (c.ok) continue;
+        EXPECT_NE(r.error.find("levels/deep.json: lists and objects nested more than 128 deep"), std::string::npos)
+            << c.what << ": " << r.error.substr(0, 200);
+        EXPECT_EQ(fresh.ObjectCount(), 0u) << c.what;
+    }
+}
+
+// The one reader of resource bytes reads regular files only, up to a limit, and tries the
+// kind's extension when the path has none.
+TEST_F(SceneFileFixture, TheResourceReaderReadsRegularFilesUpToTheirLimit) {
+    Write("levels/clip.wav", "RIFF....WAVE");
+    Write("levels/big.bin", std::string(2000, 'x'));
+    std::filesystem::create_directories(root / "levels/folder");
+    ASSERT_EQ(::mkfifo((root / "levels/pipe.wav").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", root / "levels/zero.wav");
+    const struct {
+        const char* path;
+        size_t limit;
+        bool ok;
+        const char* mustContain;
+    } cases[] = {
+        {"levels/clip.wav", 100, true, ""},
+        {"levels/clip", 100, true, ""}, // ".wav" tried
+        {"levels/big.bin", 2000, true, ""},
+        {"levels/big.bin", 1999, false, "larger than 1999 bytes"},
+        {"levels/big.bin", 1024, false, "larger than 1 KB"},
+        {"levels/pipe.wav", 100, false, "not a regular file"},
+        {"levels/pipe", 100, false, "not a regular file"},
+        {"levels/zero.wav", 100, false, "leaves the data folder"},
+        {"levels/folder", 100, false, "not found"},
+        {"levels/none", 100, false, "not found"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const bool ok = Resources::ReadBytes(c.path, ".wav", c.limit, bytes, error);
+        EXPECT_EQ(ok, c.ok) << c.path << ": " << error;
+        if (c.ok) EXPECT_FALSE(bytes.empty()) << c.path;
+        else EXPECT_NE(error.find(c.mustContain), std::string::npos) << c.path << ": " << error;
     }
 }
 

@@ -120,6 +120,21 @@ TEST(LocalizationTable, CellsDecodeQuotesMarkersAndLineBreaks) {
         {"blank and trailing lines are ignored", "\nKey,English\n\n  \nk,v\n\n\n", "k", "English",
          "v"},
         {"Windows line ends", "Key,English\r\nk, v \r\n", "k", "English", "v"},
+        {"two adjacent quotes open a cell with the second one in it", header + "k,\"\"x, y\"\n", "k",
+         "English", "x, y"},
+        {"a quote that never closes stays", header + "k, say \"hi\n", "k", "English", "say \"hi"},
+        // Long cells read in one pass, without recursion per character.
+        {"a quoted cell of 60,000 characters", header + "k,\"" + std::string(60000, 'x') + "\"\n", "k",
+         "English", std::string(60000, 'x')},
+        {"a quoted cell of 100,000 commas", header + "k,\"" + std::string(100000, ',') + "\"\n", "k",
+         "English", std::string(100000, ',')},
+        {"a quoted cell of 50,000 lines", header + "k,\"" + std::string(50000, '\n') + "v\"\n", "k",
+         "English", std::string(50000, '\n') + "v"},
+        {"a plain cell of 100,000 markers", header + "k," + [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "[comma]";
+             return s;
+         }() + "\n", "k", "English", std::string(100000, ',')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
