@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "platform/core/Log.h"
+#include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 #include "platform/data/SceneFile.h"
 #include "platform/scene/Scene.h"
@@ -22,8 +23,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Json file = Json::parse(data, data + size, nullptr, false);
-    if (file.is_discarded()) return 0; // not JSON: the file reader's one line, before the loader
+    // Read as the game reads a data file: nesting checked first, then parsed.
+    Json file;
+    std::string parseError;
+    if (!ParseDataJson(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json", file, parseError)) {
+        if (parseError.rfind("fuzz.json: ", 0) != 0 || parseError.find('\n') != std::string::npos) __builtin_trap();
+        return 0;
+    }
     Scene scene;
     Scene::SetCurrent(&scene);
     std::string error;
