@@ -62,7 +62,8 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, 
     std::string tmp = path + ".tmp";
     std::string why;
     if (!WriteWhole(tmp, png, why)) {
-        error = "screenshot \"" + path + "\": cannot write " + tmp + ": " + why + "; the old file is kept";
+        error = "screenshot \"" + path + "\": cannot write " + tmp + ": " + why +
+                (::access(path.c_str(), F_OK) == 0 ? "; the old file is kept" : "");
         std::remove(tmp.c_str());
         return false;
     }

@@ -20,6 +20,8 @@ public:
 
 class BinarySerializer {
 public:
+    // Deeper bytes are refused: a save file never nests like that (see ObjectFile.h).
+    static constexpr int kMaxNesting = 32;
     static Bytes ToBytes(const nlohmann::json& value);
     // Throws SerializeError when `bytes` are not one complete MessagePack value.
     static nlohmann::json FromBytes(const Bytes& bytes);

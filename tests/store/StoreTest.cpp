@@ -235,8 +235,19 @@ TEST(BinarySerializer, RoundTripsSaveDataWithBytesAndRejectsBadInput) {
     Bytes truncated(bytes.begin(), bytes.end() - 2);
     Bytes trailing = bytes;
     trailing.push_back(0x01);
-    for (const Bytes& bad : {Bytes{}, truncated, trailing, Bytes{0xc1}}) {
+    // A million nested one-element lists: refused with a line, not a stack overflow.
+    Bytes deep(1'000'000, 0x91);
+    deep.push_back(0x01);
+    Bytes nested32(32, 0x91);
+    nested32.push_back(0x01);
+    EXPECT_NO_THROW(BinarySerializer::FromBytes(nested32));
+    for (const Bytes& bad : {Bytes{}, truncated, trailing, Bytes{0xc1}, deep}) {
         EXPECT_THROW(BinarySerializer::FromBytes(bad), SerializeError);
+    }
+    try {
+        BinarySerializer::FromBytes(deep);
+    } catch (const SerializeError& e) {
+        EXPECT_NE(std::string(e.what()).find("nests deeper than 32 levels"), std::string::npos) << e.what();
     }
     EXPECT_THROW(SaveData::FromJson(BinarySerializer::FromBytes(Bytes{0x01})), SaveError)
         << "a number is no save data";
