@@ -136,7 +136,7 @@ bool InputRecord::Parse(const std::string& text, const std::string& label, std::
         double x = 0, y = 0, seconds = 0;
         s >> count >> held >> x >> y >> seconds;
         if (!exact(s) || count < 1 || (held != 0 && held != 1) || !std::isfinite(x) || !std::isfinite(y) ||
-            std::fabs(x) > 1e6 || std::fabs(y) > 1e6 || !(seconds > 0 && seconds <= 1))
+            std::fabs(x) > 1e6 || std::fabs(y) > 1e6 || !(seconds > 0 && seconds <= 1 && static_cast<float>(seconds) > 0))
             return fail("\"COUNT HELD X Y SECONDS\": COUNT of 1 or more, HELD 0 or 1, X and Y in pixels, "
                         "SECONDS above 0 and at most 1");
         if (count > kMaxFrames - frameCount_)

@@ -83,6 +83,7 @@ TEST(Replay, BadRecordingsAreRefusedWithTheLine) {
         {head + "1 2 540 900 0.0166\n", "line 4:"},
         {head + "1 1 nan 900 0.0166\n", "line 4:"},
         {head + "1 1 540 900 0\n", "line 4:"},
+        {head + "1 1 540 900 1e-48\n", "line 4:"}, // above 0, but a frame of no time once read
         {head + "1 1 540 900 0.0166 extra\n", "line 4:"},
         {head + "99999999999 1 540 900 0.0166\n", "line 4: expected at most"},
     };
