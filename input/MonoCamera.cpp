@@ -34,7 +34,8 @@ Vec2 MonoCamera::CurSwipe() {
 
 float MonoCamera::OrthographicWidth() const {
     VirtualCamera* live = CurActiveVCam();
-    return live->lens.orthographicSize * live->LensAspect();
+    const float aspect = live->LensAspect();
+    return live->lens.OrthographicSizeAt(aspect) * aspect;
 }
 
 VirtualCamera* MonoCamera::CurActiveVCam() const { return cameraBrain ? cameraBrain->LiveCamera() : nullptr; }

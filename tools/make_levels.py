@@ -15,6 +15,18 @@ import sys
 PITCH_HALF_WIDTH = 6.0
 STRIPE = 5.0
 
+# The grass of the pitch in two clearly different mowing stripes, the darker verge
+# outside the side lines, and the field around the ground.
+STRIPE_LIGHT = "#4CAF50"
+STRIPE_DARK = "#3B8F3F"
+VERGE = "#2F7A34"
+FIELD = "#5E8F3A"
+STAND_STEP = ("#CFD8DC", "#B0BEC5", "#90A4AE")
+STAND_SEATS = ("#1E88E5", "#E53935")
+HEDGE = "#2E6B30"
+# How far the field reaches around the pitch: past the edge of every view the game has.
+FIELD_MARGIN = 120.0
+
 
 def vec(*v):
     return [round(float(x), 4) for x in v]
@@ -57,7 +69,7 @@ def pitch(length):
     z = -10.0
     i = 0
     while z < length + 20:
-        color = "#4CAF50" if i % 2 == 0 else "#43A047"
+        color = STRIPE_LIGHT if i % 2 == 0 else STRIPE_DARK
         stripes.append({"name": "Stripe %d" % i, "position": vec(0, 0, z + STRIPE / 2), "scale": vec(2 * w, 1, STRIPE),
                         "components": [mesh("Plane", color, lit=True)]})
         z += STRIPE
@@ -65,8 +77,9 @@ def pitch(length):
     # Grass beyond the side lines.
     for side, x in (("L", -w - 4), ("R", w + 4)):
         stripes.append({"name": "Verge " + side, "position": vec(x, -0.01, (length + 10) / 2),
-                        "scale": vec(8, 1, length + 40), "components": [mesh("Plane", "#388E3C")]})
+                        "scale": vec(8, 1, length + 40), "components": [mesh("Plane", VERGE)]})
     objs.append({"name": "Stripes", "children": stripes})
+    objs.append(surroundings(length))
     lines = []
     for side, x in (("L", -w + 0.1), ("R", w - 0.1)):
         lines.append({"name": "Side Line " + side, "position": vec(x, 0.01, (length + 10) / 2 - 5),
@@ -83,6 +96,50 @@ def pitch(length):
     ]
     objs.append({"name": "Borders", "children": borders})
     return objs
+
+
+def stand(name, center, length, along_x, facing):
+    """Three low steps of terraces with a row of seats on top, `length` long, rising away
+    from the pitch (`facing` is the direction towards the pitch along the stand's depth)."""
+    steps = []
+    for k in range(3):
+        depth_off = -facing * (0.9 + 1.2 * k)
+        height = 0.5 + 0.5 * k
+        size = vec(length, height, 1.2) if along_x else vec(1.2, height, length)
+        at = (center[0], height / 2, center[1] + depth_off) if along_x else (center[0] + depth_off, height / 2, center[1])
+        steps.append({"name": "Step %d" % (k + 1), "position": vec(*at), "scale": size,
+                      "components": [mesh("Box", STAND_STEP[k])]})
+    seats_off = -facing * (0.9 + 1.2 * 2)
+    seat_size = vec(length - 0.6, 0.25, 0.7) if along_x else vec(0.7, 0.25, length - 0.6)
+    at = (center[0], 1.6, center[1] + seats_off) if along_x else (center[0] + seats_off, 1.6, center[1])
+    steps.append({"name": "Seats", "position": vec(*at), "scale": seat_size,
+                  "components": [mesh("Box", STAND_SEATS[0 if facing > 0 else 1])]})
+    return {"name": name, "children": steps}
+
+
+def surroundings(length):
+    """What lies beyond the pitch: a field to the horizon, low stands along both sides and
+    behind each end, and hedges closing the corners. Only looks: nothing here collides."""
+    w = PITCH_HALF_WIDTH
+    objs = []
+    span_z = length + 2 * FIELD_MARGIN
+    objs.append({"name": "Field", "position": vec(0, -0.03, length / 2), "scale": vec(2 * FIELD_MARGIN, 1, span_z),
+                 "components": [mesh("Plane", FIELD)]})
+    side_len = length + 24
+    mid = length / 2
+    objs.append(stand("Stand L", (-w - 7.5, mid), side_len, False, 1))
+    objs.append(stand("Stand R", (w + 7.5, mid), side_len, False, -1))
+    objs.append(stand("Stand Goal End", (0, length + 22), 2 * w + 8, True, -1))
+    objs.append(stand("Stand Start End", (0, -14), 2 * w + 8, True, 1))
+    hedges = []
+    for side, x in (("L", -w - 12), ("R", w + 12)):
+        hedges.append({"name": "Hedge " + side, "position": vec(x, 0.6, mid), "scale": vec(1.4, 1.2, length + 60),
+                       "components": [mesh("Box", HEDGE)]})
+    for end, z in (("Goal", length + 27), ("Start", -19)):
+        hedges.append({"name": "Hedge " + end, "position": vec(0, 0.6, z), "scale": vec(2 * w + 25.4, 1.2, 1.4),
+                       "components": [mesh("Box", HEDGE)]})
+    objs.append({"name": "Hedges", "children": hedges})
+    return {"name": "Surroundings", "children": objs}
 
 
 def player(index, x, z, first=False, yaw=0):
@@ -187,6 +244,13 @@ def fence(index, x, z, width):
     return box_object("Fence %d" % index, (x, 0.5, z), (width, 1.0, 0.4), "#FF7043", "Border Kill On Fly")
 
 
+# The win camera circles the goal from above the crossbar, high enough that the lower
+# edge of its view always meets the ground (an orthographic view from lower down would
+# look under the world), and wide enough for the whole goal and its confetti.
+WIN_CAM_HEIGHT = 10
+WIN_CAM_HALF_WIDTH = 4.2
+
+
 def gates(length):
     p = "Level/Gates"
     return {
@@ -200,13 +264,19 @@ def gates(length):
         "children": [
             {"name": "Frame", "position": vec(0, 0, 1.5), "scale": vec(6, 2.6, 1.6),
              "components": [mesh("GoalFrame", "#FFFFFF")]},
+            # The net holds the ball after a goal; it touches nothing but the ball.
+            {"name": "Net", "children": [
+                box_object("Net Back", (0, 1.3, 2.4), (6.2, 2.6, 0.3), None, "Net", visible=False),
+                box_object("Net L", (-3.15, 1.3, 1.9), (0.3, 2.6, 1.3), None, "Net", visible=False),
+                box_object("Net R", (3.15, 1.3, 1.9), (0.3, 2.6, 1.3), None, "Net", visible=False),
+                box_object("Net Top", (0, 2.75, 1.9), (6.2, 0.3, 1.3), None, "Net", visible=False)]},
             {"name": "Zone", "position": vec(0, 1, -7), "layer": "Trigger",
              "components": [{"type": "BoxCollider", "size": vec(12, 2, 6), "isTrigger": True}]},
             {"name": "Target Point", "position": vec(0, 0.6, 1.6)},
             {"name": "Win Camera", "active": False, "components": [
                 {"type": "VirtualCamera", "priority": 100, "follow": p, "lookAt": p + "/Target Point",
-                 "body": "Orbital", "orbital": {"offset": vec(0, 4, -9), "speed": 25},
-                 "lens": {"orthographicSize": 7}}]},
+                 "body": "Orbital", "orbital": {"offset": vec(0, WIN_CAM_HEIGHT, -10), "speed": 25},
+                 "lens": {"orthographicSize": 6, "minHalfWidth": WIN_CAM_HALF_WIDTH}}]},
             particles("Confetti L", "#FFEB3BFF", (-3, 2.6, 1.5), playOnEnable=False, looping=False, emissionRate=0,
                       bursts=[{"time": 0, "count": 60}], lifetime=[0.8, 1.6], startSpeed=[4, 8], gravity=[0, -4, 0]),
             particles("Confetti R", "#4FC3F7FF", (3, 2.6, 1.5), playOnEnable=False, looping=False, emissionRate=0,

@@ -22,6 +22,16 @@ GOOD = "#43A047"
 BAD = "#E53935"
 PANEL = "#102A43E6"
 
+# The running view shows the whole pitch across, walls included (the pitch is 12 wide and
+# its walls stand 0.6 beyond the side lines), on any screen shape; the closer views keep
+# the width they have on a 9:16 portrait screen, so a taller phone sees more length.
+TOP_DOWN_HALF_WIDTH = 6.9
+PORTRAIT = 9.0 / 16.0
+
+
+TOP = (0.5, 1)
+BOTTOM = (0.5, 0)
+
 
 def rect(anchor_min=(0, 0), anchor_max=(1, 1), pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
     return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
@@ -47,9 +57,9 @@ def label(name, value, size, pos, box, color=INK, key=None, anchor=(0.5, 0.5), f
     return {"name": name, "components": comps}
 
 
-def button(name, caption, key, pos, color, size=(640, 180)):
+def button(name, caption, key, pos, color, size=(640, 180), anchor=(0.5, 0.5)):
     return {"name": name, "components": [
-        rect((0.5, 0.5), (0.5, 0.5), pos, size),
+        rect(anchor, anchor, pos, size),
         image(color, "RoundedRect", cornerRadius=60),
         {"type": "Button"}],
         "children": [{"name": "Caption", "components": [rect(), text(caption, 72), {"type": "LocalizedText", "LocalizationKey": key}]}]}
@@ -141,23 +151,29 @@ def scene():
                 {"type": "CameraBlender"}]},
             {"name": "VCam Top Down", "rotation": [50, 0, 0], "components": [
                 {"type": "VirtualCamera", "priority": 10, "body": "Follow",
-                 "followBody": {"offset": [0, 14, -8], "damping": 0.15}, "lens": {"orthographicSize": 10.5}},
+                 "followBody": {"offset": [0, 14, -8], "damping": 0.15},
+                 "lens": {"orthographicSize": 10.5, "minHalfWidth": TOP_DOWN_HALF_WIDTH}},
                 {"type": "CameraOffset"}]},
             {"name": "VCam Pointing", "active": False, "components": [
                 {"type": "VirtualCamera", "priority": 10, "body": "Follow",
-                 "followBody": {"offset": [0, 9, -9], "damping": 0.1}, "lens": {"orthographicSize": 8}}]},
+                 "followBody": {"offset": [0, 9, -9], "damping": 0.1},
+                 "lens": {"orthographicSize": 8, "minHalfWidth": 8 * PORTRAIT}}]},
             {"name": "VCam Transit", "active": False, "components": [
                 {"type": "VirtualCamera", "priority": 10, "body": "Follow",
-                 "followBody": {"offset": [0, 7, -8], "damping": 0.05}, "lens": {"orthographicSize": 7}}]},
+                 "followBody": {"offset": [0, 7, -8], "damping": 0.05},
+                 "lens": {"orthographicSize": 7, "minHalfWidth": 7 * PORTRAIT}}]},
         ]}
 
+    # The title hangs from the top and the start button stands on the bottom, so on a tall
+    # phone the runner between them stays clear of both.
     menu = panel("Main Menu", [
         {"name": "Shade", "components": [rect(), image("#0D1B2A66")]},
-        label("Title", "Dravik", 190, (0, 420), (1000, 260), ACCENT, "game_title"),
-        label("Subtitle", "Pass. Bend. Score.", 64, (0, 250), (1000, 120), INK, "subtitle", font=FONT_REGULAR),
-        button("Start Button", "Start", "start", (0, -420), GOOD),
-        label("Hint", "Hold and drag to run", 46, (0, -650), (1000, 150), "#FFFFFFCC", "hint_hold_drag",
-              font=FONT_REGULAR),
+        label("Title", "Dravik", 190, (0, -540), (1000, 260), ACCENT, "game_title", anchor=TOP),
+        label("Subtitle", "Pass. Bend. Score.", 64, (0, -710), (1000, 120), INK, "subtitle", font=FONT_REGULAR,
+              anchor=TOP),
+        button("Start Button", "Start", "start", (0, 430), GOOD, anchor=BOTTOM),
+        label("Hint", "Hold and drag to run", 46, (0, 230), (1000, 130), "#FFFFFFCC", "hint_hold_drag",
+              font=FONT_REGULAR, anchor=BOTTOM),
         sound_switch("UI/Main Menu/Sound Button"),
     ], hide_on_start=False,
         extra_components=[{"type": "MonoPanelStartMenu", "panel": "UI/Main Menu",
@@ -191,11 +207,15 @@ def scene():
               font=FONT_REGULAR),
         button("Retry Button", "Retry", "retry", (0, -380), BAD),
     ], extra_components=[{"type": "MonoPanelFailed", "panel": "UI/Failed", "buttonRestart": "UI/Failed/Retry Button"}])
+    # The win view keeps the middle of the screen clear and undimmed: the ball in the net
+    # and the confetti show between the title at the top and the button at the bottom.
     win = panel("Win", [
-        {"name": "Shade", "components": [rect(), image("#0A3E1AB3")]},
-        label("Title", "Goal!", 170, (0, 300), (1000, 240), ACCENT, "goal"),
-        label("Subtitle", "Level complete", 64, (0, 130), (1000, 110), INK, "level_complete", font=FONT_REGULAR),
-        button("Continue Button", "Continue", "continue", (0, -380), GOOD),
+        {"name": "Plate", "components": [rect(TOP, TOP, (0, -300), (1000, 380)),
+                                         image(SHADE, "RoundedRect", cornerRadius=60)]},
+        label("Title", "Goal!", 170, (0, -250), (1000, 240), ACCENT, "goal", anchor=TOP),
+        label("Subtitle", "Level complete", 64, (0, -410), (1000, 110), INK, "level_complete", font=FONT_REGULAR,
+              anchor=TOP),
+        button("Continue Button", "Continue", "continue", (0, 400), GOOD, anchor=BOTTOM),
     ], extra_components=[{"type": "MonoPanelWin", "panel": "UI/Win", "buttonCountinue": "UI/Win/Continue Button"}])
     # The hints of a level that carries a tutorial (see tools/make_levels.py): how to run,
     # then how to aim. A press anywhere hides them a second later.
@@ -240,8 +260,10 @@ def scene():
     ], sound=False, extra_components=[{"type": "MonoLoadingScreen", "panel": "UI/Loading", "closeDelay": 0.4}])
 
     # Tagged so that layout helpers (RotationFitter) find the canvas that covers the screen.
+    # The whole 1080 x 1920 layout fits on every screen: a tall phone gets more height, a
+    # landscape window more width, and nothing laid out inside the reference is cut.
     ui = {"name": "UI", "tag": "Root Canvas", "components": [
-        {"type": "Canvas", "sortingOrder": 0},
+        {"type": "Canvas", "sortingOrder": 0, "scaleMode": "FitReference"},
         rect(),
         {"type": "MonoUI", "panelJoystick": "Joystick UI/Joystick Panel", "panelProgress": "UI/Progress",
          "panelLevelFailed": "UI/Failed", "panelLevelWin": "UI/Win", "panelTutorial": "UI/Tutorial",

@@ -1,5 +1,6 @@
 #include "platform/camera/VirtualCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Input.h"
@@ -19,7 +20,15 @@ Vec3 Damp(Vec3 current, Vec3 target, float damping, float dt) {
 } // namespace
 
 void Lens::Describe(Fields<Lens>& f) {
-    f.Add("fieldOfView", &Lens::fieldOfView).Add("orthographicSize", &Lens::orthographicSize).Add("aspect", &Lens::aspect);
+    f.Add("fieldOfView", &Lens::fieldOfView)
+        .Add("orthographicSize", &Lens::orthographicSize)
+        .Add("aspect", &Lens::aspect)
+        .Add("minHalfWidth", &Lens::minHalfWidth);
+}
+
+float Lens::OrthographicSizeAt(float aspect) const {
+    if (minHalfWidth <= 0 || !(aspect > 0)) return orthographicSize;
+    return std::max(orthographicSize, minHalfWidth / aspect);
 }
 
 void FollowBody::Describe(Fields<FollowBody>& f) {
@@ -98,7 +107,7 @@ CameraState VirtualCamera::State() const {
             if (o.Enabled()) s.position += s.rotation * o.offset;
         });
     s.fieldOfView = lens.fieldOfView;
-    s.orthographicSize = lens.orthographicSize;
+    s.orthographicSize = lens.OrthographicSizeAt(LensAspect());
     return s;
 }
 

@@ -27,7 +27,13 @@ struct Lens {
     float fieldOfView = 60;      // vertical degrees, for a perspective camera
     float orthographicSize = 5;  // half the vertical extent, world units
     float aspect = 0;            // width / height; 0 follows the screen
+    // The least half-width an orthographic lens shows, world units (0: none). On a screen
+    // too narrow to show it at orthographicSize the lens opens up until it does, so a tall
+    // phone sees the same width as a broad one and more above and below.
+    float minHalfWidth = 0;
     static void Describe(Fields<Lens>& f);
+    // The orthographic size shown at `aspect` (width / height).
+    float OrthographicSizeAt(float aspect) const;
 };
 
 enum class CameraBody { None, Follow, Orbital };

@@ -1,5 +1,7 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
+
 #include "platform/core/Input.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneObject.h"
@@ -43,6 +45,10 @@ float Canvas::ScaleFactor() const {
     switch (scaleMode) {
     case CanvasScaleMode::MatchWidth: return referenceResolution.x > 0 && w > 0 ? w / referenceResolution.x : 1.0f;
     case CanvasScaleMode::MatchHeight: return referenceResolution.y > 0 && h > 0 ? h / referenceResolution.y : 1.0f;
+    case CanvasScaleMode::FitReference:
+        if (referenceResolution.x > 0 && referenceResolution.y > 0 && w > 0 && h > 0)
+            return std::min(w / referenceResolution.x, h / referenceResolution.y);
+        return 1.0f;
     case CanvasScaleMode::ConstantPixelSize: return 1.0f;
     }
     return 1.0f;

@@ -2,7 +2,9 @@
 // scene. A root canvas scales its reference resolution (1080 x 1920, the game's portrait
 // 9:16) to the window: MatchWidth (the default) makes the reference width fill the window
 // width, so the canvas height follows the window's aspect; MatchHeight does the same for
-// the height; ConstantPixelSize uses one unit per pixel. A canvas on a child element with
+// the height; FitReference takes the smaller of the two, so the whole reference area is
+// on screen whatever the window's shape (a tall phone gets more height, a landscape
+// window more width); ConstantPixelSize uses one unit per pixel. A canvas on a child element with
 // overrideSorting draws that element and its children at its own sorting order (above the
 // rest for a higher one): the game highlights an element by adding and removing one.
 // Drawing and pointer order: sorting order, then hierarchy order (later siblings on top).
@@ -16,7 +18,7 @@ namespace Dravik {
 
 class RectTransform;
 
-enum class CanvasScaleMode { MatchWidth, MatchHeight, ConstantPixelSize };
+enum class CanvasScaleMode { MatchWidth, MatchHeight, FitReference, ConstantPixelSize };
 
 class Canvas : public Component {
     DRAVIK_COMPONENT(Canvas)
@@ -59,4 +61,5 @@ private:
 } // namespace Dravik
 DRAVIK_ENUM(Dravik::CanvasScaleMode, {"MatchWidth", Dravik::CanvasScaleMode::MatchWidth},
             {"MatchHeight", Dravik::CanvasScaleMode::MatchHeight},
+            {"FitReference", Dravik::CanvasScaleMode::FitReference},
             {"ConstantPixelSize", Dravik::CanvasScaleMode::ConstantPixelSize})

@@ -15,6 +15,10 @@ TEST_F(Rects, CanvasScalesItsReferenceWidthToTheScreen) {
         {540, 960, CanvasScaleMode::MatchWidth, 0.5f, {1080, 1920}},
         {1080, 2340, CanvasScaleMode::MatchWidth, 1.0f, {1080, 2340}}, // a taller phone gets more height
         {720, 1920, CanvasScaleMode::MatchHeight, 1.0f, {720, 1920}},
+        // The whole reference area fits: the tighter side decides.
+        {540, 960, CanvasScaleMode::FitReference, 0.5f, {1080, 1920}},
+        {540, 1260, CanvasScaleMode::FitReference, 0.5f, {1080, 2520}}, // 9:21 gets more height
+        {800, 600, CanvasScaleMode::FitReference, 0.3125f, {2560, 1920}}, // landscape gets more width
         {800, 600, CanvasScaleMode::ConstantPixelSize, 1.0f, {800, 600}},
     };
     for (const Case& c : cases) {
