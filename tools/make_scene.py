@@ -127,7 +127,10 @@ def scene():
          "particlesOnHit": "Ball/Hit"}],
         "children": [
             {"name": "Ball Mesh", "scale": [0.5, 0.5, 0.5],
-             "components": [{"type": "MeshRenderer", "mesh": "Sphere", "color": "#FAFAFA", "blobShadow": True}]},
+             # The carrier's body often stands between the camera and the ball: it shows
+             # through as a silhouette so the player always sees where it is.
+             "components": [{"type": "MeshRenderer", "mesh": "Sphere", "color": "#FAFAFA", "blobShadow": True,
+                             "showThroughOccluders": True}]},
             particles("Epic Hit", "#FFF59DFF", playOnEnable=False, looping=True, emissionRate=60,
                       lifetime=[0.2, 0.45], startSpeed=[0.5, 2], startSize=[0.15, 0.35]),
             particles("Charged", "#FFD54FFF", playOnEnable=False, looping=True, emissionRate=40,

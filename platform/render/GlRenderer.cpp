@@ -1,6 +1,7 @@
 // The GL ES 3 renderer. Everything GL lives in this file.
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -166,6 +167,8 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
     return p;
 }
 
+constexpr int kWantedSamples = 4;
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
@@ -176,6 +179,7 @@ class GlRenderer final : public Renderer {
 public:
     GlRenderer() : Renderer(false) {}
     ~GlRenderer() override {
+        FreeMultisampleTarget();
         for (GpuMesh& m : meshes_) {
             glDeleteVertexArrays(1, &m.vao);
             glDeleteBuffers(1, &m.vbo);
@@ -240,6 +244,9 @@ public:
         uLightDir_ = glGetUniformLocation(meshProgram_, "uLightDir");
         uLightColor_ = glGetUniformLocation(meshProgram_, "uLightColor");
         uAmbient_ = glGetUniformLocation(meshProgram_, "uAmbient");
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        msaa_.samples = std::min(kWantedSamples, static_cast<int>(maxSamples));
         GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
             error = "GL error " + std::to_string(err) + " while setting up the renderer";
@@ -250,15 +257,20 @@ public:
 
     bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
         w = width_, h = height_;
+        // The resolved picture when multisampling, else the window's buffer.
+        const bool resolved = msaa_.resolveFbo && msaa_.w == w && msaa_.h == h;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved ? msaa_.resolveFbo : 0);
         rgba.assign(static_cast<size_t>(w) * h * 4, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return glGetError() == GL_NO_ERROR;
     }
 
 protected:
     void DrawFrame(Scene& scene) override {
         stats_ = {};
+        const bool multisampled = BindMultisampleTarget();
         glViewport(0, 0, width_, height_);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
@@ -295,13 +307,104 @@ protected:
             DrawBatches(list_.shadows);
             glDisable(GL_POLYGON_OFFSET_FILL);
             DrawBatches(list_.transparent);
+            if (!list_.silhouettes.empty()) {
+                // Only the faces towards the camera: a closed mesh then covers each hidden
+                // pixel once, so the silhouette is not darkened by its own far side.
+                glDepthFunc(GL_GREATER);
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                DrawBatches(list_.silhouettes);
+                glDisable(GL_CULL_FACE);
+                glDepthFunc(GL_LEQUAL);
+            }
             DrawBatches(list_.particles);
             DrawDebugLines(vp);
             glDepthMask(GL_TRUE);
         }
         DrawOverlay(FrameOverlay());
         glBindVertexArray(0);
+        if (multisampled) ResolveMultisampleTarget();
     }
+
+public:
+    int Samples() const override { return msaa_.samples > 1 && !msaa_.failed ? msaa_.samples : 1; }
+
+private:
+    // The picture is drawn into a multisampled buffer of the viewport's size when the
+    // context offers one (smooth edges, no shimmer on thin lines such as the net), and
+    // resolved at the end of the frame into a plain buffer of the same format (a resolve
+    // must not change the format, and the window's may differ), which is then copied to
+    // the window and read back by screenshots. Where the context
+    // offers none, or the buffer cannot be made, frames go straight to the window.
+    struct Multisample {
+        int samples = 0;     // wanted; 0 or 1: none
+        GLuint fbo = 0, color = 0, depth = 0;
+        GLuint resolveFbo = 0, resolveColor = 0;
+        int w = 0, h = 0;
+        bool failed = false; // made once and refused: drawn without from then on
+    };
+
+    bool BindMultisampleTarget() {
+        Multisample& m = msaa_;
+        if (m.samples < 2 || m.failed) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+        if (m.fbo && (m.w != width_ || m.h != height_)) FreeMultisampleTarget();
+        if (!m.fbo) {
+            glGenFramebuffers(1, &m.fbo);
+            glGenRenderbuffers(1, &m.color);
+            glGenRenderbuffers(1, &m.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m.color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m.samples, GL_RGBA8, width_, height_);
+            glBindRenderbuffer(GL_RENDERBUFFER, m.depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, m.samples, GL_DEPTH_COMPONENT24, width_, height_);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.depth);
+            bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glGenFramebuffers(1, &m.resolveFbo);
+            glGenRenderbuffers(1, &m.resolveColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, m.resolveColor);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.resolveFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.resolveColor);
+            complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            m.w = width_, m.h = height_;
+            if (!complete || glGetError() != GL_NO_ERROR) {
+                Log::Warning("multisampling refused by the GL driver; drawing without it");
+                FreeMultisampleTarget();
+                m.failed = true;
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                return false;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+        return true;
+    }
+
+    void ResolveMultisampleTarget() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, msaa_.resolveFbo);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.resolveFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void FreeMultisampleTarget() {
+        Multisample& m = msaa_;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLuint fbos[] = {m.fbo, m.resolveFbo};
+        glDeleteFramebuffers(2, fbos);
+        GLuint rbs[] = {m.color, m.depth, m.resolveColor};
+        glDeleteRenderbuffers(3, rbs);
+        m.fbo = m.color = m.depth = m.resolveFbo = m.resolveColor = 0;
+        m.w = m.h = 0;
+    }
+
+protected:
 
 private:
     void Upload(MeshShape shape, GpuMesh& g) {
@@ -454,6 +557,7 @@ private:
     std::map<int, Tex> textures_;
     std::vector<OverlayVertex> overlayVerts_;
     DrawList list_;
+    Multisample msaa_;
 };
 
 } // namespace

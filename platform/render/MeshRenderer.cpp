@@ -11,7 +11,8 @@ void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
         .Add("emissive", &MeshRenderer::emissive)
         .Add("transparent", &MeshRenderer::transparent)
         .Add("blobShadow", &MeshRenderer::blobShadow)
-        .Add("sortingOrder", &MeshRenderer::sortingOrder);
+        .Add("sortingOrder", &MeshRenderer::sortingOrder)
+        .Add("showThroughOccluders", &MeshRenderer::showThroughOccluders);
 }
 
 Mat4 MeshRenderer::WorldMatrix() const {

@@ -20,6 +20,9 @@ public:
     bool transparent = false; // blended with alpha, drawn after opaque things, back to front
     bool blobShadow = false;  // a soft round shadow on the ground under it
     int sortingOrder = 0;     // lower draws first (matters for transparent ones)
+    // Where something opaque stands in front of it, its hidden part shows through as a
+    // flat see-through silhouette of its colour (a small object that must stay readable).
+    bool showThroughOccluders = false;
 
     static void Describe(Fields<MeshRenderer>& f);
 

@@ -39,9 +39,12 @@ public:
     const SkyMaterial& Sky() const { return sky_ ? *sky_ : defaultSky_; }
     const std::shared_ptr<SkyMaterial>& SkyAsset() const { return sky_; }
 
+    // The light is balanced so that a lit surface facing straight up shows its own colour
+    // (ambient + light x cos of the light's angle = 1): the ground looks as designed, and
+    // the sides of things fall into shade below it.
     Vec3 lightDirection = Vec3{-0.35f, -1.0f, 0.45f}.Normalized(); // the way the light travels
-    Color lightColor{1.0f, 0.97f, 0.9f, 1};
-    Color ambient{0.45f, 0.5f, 0.58f, 1};
+    Color lightColor{0.55f, 0.54f, 0.5f, 1};
+    Color ambient{0.52f, 0.53f, 0.565f, 1};
     float groundHeight = 0;        // world y of the ground blob shadows lie on
     float shadowStrength = 0.35f;  // 0..1 darkness at the centre of a blob
 

@@ -25,6 +25,9 @@ DrawInstance MakeInstance(const Mat4& m, Color c, float mode, float emissive) {
     return d;
 }
 
+// How strongly a hidden object's silhouette shows through what covers it.
+constexpr float kSilhouetteAlpha = 0.7f;
+
 struct Item {
     const MeshRenderer* r;
     int order;
@@ -47,7 +50,7 @@ void Batch(const std::vector<Item>& items, std::vector<DrawInstance>& out, std::
 
 void DrawList::Build(Scene& scene, const Camera* camera) {
     instances.clear();
-    opaque.clear(), shadows.clear(), transparent.clear(), particles.clear();
+    opaque.clear(), shadows.clear(), transparent.clear(), silhouettes.clear(), particles.clear();
     stats = {};
     RenderSettings& settings = RenderSettings::Of(scene);
     sky = settings.Sky();
@@ -62,6 +65,7 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
 
     std::vector<Item> solid, clear;
     std::vector<DrawInstance> blobs;
+    std::vector<Item> seeThrough;
     for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
         if (!r->Enabled()) continue;
         ++stats.renderers;
@@ -84,6 +88,7 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
         }
         Item it{r, r->sortingOrder, r->mesh, Vec3::Dot(wb.center - eye, forward), model};
         (r->transparent || r->color.a < 1.0f ? clear : solid).push_back(it);
+        if (r->showThroughOccluders) seeThrough.push_back(it);
     }
     std::stable_sort(solid.begin(), solid.end(), [](const Item& a, const Item& b) {
         if (a.order != b.order) return a.order < b.order;
@@ -99,6 +104,15 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
         instances.insert(instances.end(), blobs.begin(), blobs.end());
     }
     Batch(clear, instances, transparent);
+    // Drawn only where the depth buffer says something nearer covers them.
+    for (const Item& it : seeThrough) {
+        if (silhouettes.empty() || silhouettes.back().mesh != it.mesh)
+            silhouettes.push_back({it.mesh, static_cast<uint32_t>(instances.size()), 0});
+        Color c = it.r->color;
+        c.a *= kSilhouetteAlpha;
+        instances.push_back(MakeInstance(it.model, c, 0.0f, 0));
+        ++silhouettes.back().count;
+    }
 
     // Particles: soft round quads facing the camera, far first, all in one call.
     struct Quad { float depth; Vec3 at; float size; Color color; };
@@ -122,7 +136,7 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
 
 RenderStats DrawList::MeshStats() const {
     RenderStats s = stats;
-    for (const auto* list : {&opaque, &shadows, &transparent, &particles})
+    for (const auto* list : {&opaque, &shadows, &transparent, &silhouettes, &particles})
         for (const DrawBatch& b : *list) {
             ++s.drawCalls;
             s.triangles += static_cast<int>(b.count) * BuiltinMesh(b.mesh).TriangleCount();

@@ -2,7 +2,9 @@
 // camera. Each frame it gathers the enabled MeshRenderers, tests their world bounds
 // against the view frustum, sorts them (opaque by sorting order and mesh, transparent
 // by sorting order and back to front) and draws each run of one mesh as one instanced
-// call; then the blob shadows, the particles, debug lines and the 2D overlay (last).
+// call; then the blob shadows, the transparent ones, the silhouettes of objects that show
+// through what hides them, the particles, debug lines and the 2D overlay (last). The GL
+// renderer draws into a multisampled buffer where the context offers one.
 // The GL renderer needs the window's GL context current; the null renderer (headless)
 // draws nothing. No GL or SDL type appears here.
 #pragma once
@@ -48,7 +50,7 @@ struct DrawList {
     Mat4 view, projection;
     SkyMaterial sky;
     std::vector<DrawInstance> instances;
-    std::vector<DrawBatch> opaque, shadows, transparent, particles;
+    std::vector<DrawBatch> opaque, shadows, transparent, silhouettes, particles;
     RenderStats stats; // renderers and culled; draw calls and triangles as the GL renderer counts them
 
     // Fills the list for `scene` seen through `camera` (null: the scene's main camera).
@@ -75,6 +77,8 @@ public:
     void SetClearOnly(bool clearOnly) { clearOnly_ = clearOnly; }
 
     bool IsNull() const { return null_; }
+    // Samples per pixel of the picture drawn: 1 without multisampling (and headless).
+    virtual int Samples() const { return 1; }
     // Whether the 2D overlay of `scene` is drawn: false only while a null renderer is
     // attached to it (headless), so the interface need not build one. True with no renderer.
     static bool DrawsOverlay(const Scene& scene);

@@ -164,6 +164,34 @@ TEST_F(Rig, OffsetExtensionShiftsAlongTheCameraRight) {
     EXPECT_NEAR(v.GetTransform().Position().x, 0, 1e-5f) << "the camera's own placement is untouched";
 }
 
+// A lens with a least half-width opens up on screens too narrow for it and keeps its
+// own size on broader ones; the camera it drives gets the opened size.
+TEST(CameraFile, LensOpensUpToKeepItsLeastHalfWidth) {
+    RegisterCameraComponents();
+    struct Case { int w, h; float size; };
+    const Case cases[] = {
+        {1080, 1920, 12.0f},          // 9:16: 6.75 / 0.5625
+        {1080, 2520, 6.75f * 2520 / 1080}, // 9:21: taller still
+        {1920, 1080, 10.0f},          // landscape: the lens's own size shows more than enough
+        {1600, 1920, 10.0f},
+    };
+    for (const Case& c : cases) {
+        Input::SetScreenSize(c.w, c.h);
+        Scene scene;
+        Json file = Json::parse(R"({"objects": [
+          {"name": "Cam", "components": [{"type": "Camera", "projection": "Orthographic"}, {"type": "CameraBlender"}]},
+          {"name": "V", "components": [{"type": "VirtualCamera", "body": "None",
+                                        "lens": {"orthographicSize": 10, "minHalfWidth": 6.75}}]}]})");
+        LoadResult r = SceneFile::LoadJson(scene, file, "scenes/lens.json");
+        ASSERT_TRUE(r) << r.error;
+        scene.RunFrame(kFrame);
+        Camera* cam = scene.FindFirst<Camera>();
+        EXPECT_NEAR(cam->orthographicSize, c.size, 1e-3f) << c.w << "x" << c.h;
+        EXPECT_GE(cam->orthographicSize * cam->Aspect(), 6.75f - 1e-3f) << c.w << "x" << c.h;
+    }
+    Input::Reset();
+}
+
 TEST(CameraFile, VirtualCamerasLoadFromASceneFile) {
     RegisterCameraComponents();
     Scene scene;

@@ -181,6 +181,69 @@ TEST_F(Gl, OverlayDrawsAboveTheSceneWithAlpha) {
     EXPECT_TRUE(Near(p.At(kW - 10, kH - 10), {0, 1, 0}));
 }
 
+TEST_F(Gl, LitGroundFacingUpShowsItsDesignedColour) {
+    cam->GetTransform().SetPosition({0, 10, 0});
+    cam->GetTransform().SetEulerAngles({90, 0, 0});
+    cam->projection = Projection::Orthographic;
+    cam->orthographicSize = 3;
+    const Color grass{0x4C / 255.0f, 0xAF / 255.0f, 0x50 / 255.0f, 1};
+    MeshRenderer& ground = Unlit(MeshShape::Plane, {0, 0, 0}, grass, 40);
+    ground.lit = true;
+    Picture p = Frame();
+    EXPECT_TRUE(Near(p.At(kW / 2.0f, kH / 2.0f), grass, 0.03f)) << "the designed green, not a brighter one";
+    // A side facing away from the light falls into shade below it.
+    cam->GetTransform().SetPosition({-10, 0.5f, 0});
+    cam->GetTransform().SetEulerAngles({0, 90, 0});
+    ground.Object().SetActive(false);
+    MeshRenderer& wall = Unlit(MeshShape::Box, {0, 0.5f, 0}, grass, 4);
+    wall.lit = true;
+    p = Frame();
+    const Color side = p.At(kW / 2.0f, kH / 2.0f);
+    EXPECT_LT(side.g, grass.g * 0.8f) << "the side away from the light is darker";
+    EXPECT_GT(side.g, grass.g * 0.3f) << "but not black";
+}
+
+TEST_F(Gl, HiddenObjectThatShowsThroughOccludersDrawsItsSilhouette) {
+    cam->GetTransform().SetPosition({0, 0, -6});
+    cam->projection = Projection::Orthographic;
+    cam->orthographicSize = 3;
+    Unlit(MeshShape::Box, {0, 0, -2}, {0, 0, 1}, 1.5f); // in front
+    MeshRenderer& ball = Unlit(MeshShape::Sphere, {0, 0, 0}, {1, 0, 0}, 1.0f);
+    MeshRenderer& beside = Unlit(MeshShape::Sphere, {2, 0, 0}, {1, 0, 0}, 0.8f); // in plain view
+    struct Case { bool showThrough; Color hidden; };
+    const Case cases[] = {{false, {0, 0, 1}}, {true, {0.7f, 0, 0.3f}}};
+    for (const Case& c : cases) {
+        ball.showThroughOccluders = beside.showThroughOccluders = c.showThrough;
+        Picture p = Frame();
+        Vec3 at = cam->WorldToScreenPoint({0, 0, 0});
+        EXPECT_TRUE(Near(p.At(at.x, at.y), c.hidden, 0.04f)) << "behind the box, showThrough " << c.showThrough;
+        Vec3 seen = cam->WorldToScreenPoint({2, 0, 0});
+        EXPECT_TRUE(Near(p.At(seen.x, seen.y), {1, 0, 0})) << "in plain view it is itself, showThrough " << c.showThrough;
+    }
+}
+
+TEST_F(Gl, MultisamplingSmoothsEdgesWhereTheContextOffersIt) {
+    if (gl->renderer->Samples() < 2) GTEST_SKIP() << "this GL context offers no multisampling";
+    auto black = std::make_shared<SkyMaterial>();
+    black->top = black->horizon = black->bottom = {0, 0, 0, 1};
+    RenderSettings::SetSky(scene, black);
+    cam->GetTransform().SetPosition({0, 0, -6});
+    cam->projection = Projection::Orthographic;
+    cam->orthographicSize = 3;
+    MeshRenderer& box = Unlit(MeshShape::Box, {0, 0, 0}, {1, 1, 1}, 2.0f);
+    box.Object().GetTransform().SetEulerAngles({0, 0, 17}); // slanted edges
+    Picture p = Frame();
+    int between = 0, white = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const float v = p.At(static_cast<float>(x), static_cast<float>(y)).r;
+            between += v > 0.1f && v < 0.9f;
+            white += v >= 0.9f;
+        }
+    EXPECT_GT(white, 1000) << "the box is drawn";
+    EXPECT_GT(between, 100) << "its slanted edges are blended with the background";
+}
+
 TEST_F(Gl, ScreenshotWritesAPng) {
     Picture p = Frame();
     std::string path = ::testing::TempDir() + "dravik_shot_" + std::to_string(::getpid()) + ".png";
