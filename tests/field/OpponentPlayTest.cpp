@@ -122,6 +122,13 @@ Vec3 MidFlightPoint() {
     return point;
 }
 
+// The first level two frames in; on the pitch already when `play`.
+void StartFirstLevel(GameHarness& h, bool play) {
+    ASSERT_TRUE(h.Start()) << h.error();
+    h.Frames(2);
+    if (play) h.Tap("UI/Main Menu/Start Button");
+}
+
 } // namespace
 
 TEST(OpponentPlay, RunningIntoAnOpponentFailsTheLevelAndKnocksTheBallAway) {
@@ -304,9 +311,7 @@ TEST(OpponentPlay, WallPushFallsOffWithDistanceFromTheImpact) {
 // step that sees it; one just inside the distance runs on.
 TEST(OpponentPlay, AnOpponentLeftTooFarBehindSwitchesOff) {
     GameHarness h(std::filesystem::path(), 0);
-    ASSERT_TRUE(h.Start()) << h.error();
-    h.Frames(2);
-    h.Tap("UI/Main Menu/Start Button");
+    ASSERT_NO_FATAL_FAILURE(StartFirstLevel(h, true));
     const Vec3 ball = BallPosition();
     const float behind = DataGameMain::Default->enemyDisableDistance;
     const struct {
@@ -333,9 +338,7 @@ TEST(OpponentPlay, AnOpponentLeftTooFarBehindSwitchesOff) {
 // The tutorial's pause holds the team, not the opponents.
 TEST(OpponentPlay, OpponentsRunOnWhileTheGameIsPaused) {
     GameHarness h(std::filesystem::path(), 0);
-    ASSERT_TRUE(h.Start()) << h.error();
-    h.Frames(2);
-    h.Tap("UI/Main Menu/Start Button");
+    ASSERT_NO_FATAL_FAILURE(StartFirstLevel(h, true));
     MonoEnemyController* e = SpawnEnemy(h, "Chaser", {4, 0, 20}, 100);
     ASSERT_TRUE(e);
     LayerDefault::Default->SetPause(true);
@@ -350,8 +353,7 @@ TEST(OpponentPlay, OpponentsRunOnWhileTheGameIsPaused) {
 // handed back, it is an Enemy again.
 TEST(OpponentPlay, TheRagdollMovesTheWholeBodyBetweenTheEnemyAndRagdollLayers) {
     GameHarness h(std::filesystem::path(), 0);
-    ASSERT_TRUE(h.Start()) << h.error();
-    h.Frames(2);
+    ASSERT_NO_FATAL_FAILURE(StartFirstLevel(h, false));
     MonoEnemyController* e = SpawnEnemy(h, "Faller", {4, 0, 20}, 0);
     ASSERT_TRUE(e);
     std::vector<SceneObject*> body{&e->Object()};
@@ -377,8 +379,7 @@ TEST(OpponentPlay, TheRagdollMovesTheWholeBodyBetweenTheEnemyAndRagdollLayers) {
 // every one of them: two walls alike, one blown with an upward push and one without.
 TEST(OpponentPlay, ABlownWallThrowsEachMemberAwayFromTheImpactPlusTheBallsPush) {
     GameHarness h(std::filesystem::path(), 0);
-    ASSERT_TRUE(h.Start()) << h.error();
-    h.Frames(2);
+    ASSERT_NO_FATAL_FAILURE(StartFirstLevel(h, false));
     struct Blown {
         Vec3 centre, push;
         MonoWall* wall = nullptr;
@@ -412,8 +413,7 @@ TEST(OpponentPlay, ABlownWallThrowsEachMemberAwayFromTheImpactPlusTheBallsPush) 
 // A member switched off when the wall is made is not part of it.
 TEST(OpponentPlay, AWallTakesOnlyTheMembersThatAreActive) {
     GameHarness h(std::filesystem::path(), 0);
-    ASSERT_TRUE(h.Start()) << h.error();
-    h.Frames(2);
+    ASSERT_NO_FATAL_FAILURE(StartFirstLevel(h, false));
     Json wallJson = WallJson("Wall", {0, 0, 30}, 3);
     wallJson["children"][1]["active"] = false;
     SceneObject* wallObject = Spawn(h, wallJson);

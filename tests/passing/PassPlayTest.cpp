@@ -127,8 +127,29 @@ TEST(PassPlay, TeamMatesTheBallHasLeftFarBehindSwitchOff) {
 }
 
 namespace {
-int g_moveEnds = 0;
-void CountMoveEnd() { ++g_moveEnds; }
+// The first level at its first aim: Player 1 aims at Player 2.
+class FirstAim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.Start()) << h.error();
+        first = PlayerNamed(h.scene(), "Player 1");
+        RunToFirstContact(h);
+        ASSERT_TRUE(first && MonoPlayerController::ballTransitionInfo);
+    }
+    GameHarness h;
+    MonoPlayerController* first = nullptr;
+};
+
+// Counts OnMoveEnd while it lives.
+struct MoveEndCount {
+    static inline int count = 0;
+    static void Counted() { ++count; }
+    MoveEndCount() {
+        count = 0;
+        MonoPlayerController::OnMoveEnd().Subscribe(Delegate::From(&Counted));
+    }
+    ~MoveEndCount() { MonoPlayerController::OnMoveEnd().Unsubscribe(Delegate::From(&Counted)); }
+};
 } // namespace
 
 // A flight of D seconds at a physics step of h makes ceil(D / h) moves, and every move
@@ -180,17 +201,12 @@ TEST(PassPlay, AFlightMakesCeilDOverHMovesAndSpinsTheBallByItsBend) {
 }
 
 // A failure in mid-flight stops the flight where it is: no arrival, no OnMoveEnd.
-TEST(PassPlay, AFailureInFlightEndsItWithoutAnArrival) {
-    GameHarness h;
-    ASSERT_TRUE(h.Start()) << h.error();
-    MonoPlayerController* first = PlayerNamed(h.scene(), "Player 1");
-    RunToFirstContact(h);
+TEST_F(FirstAim, AFailureInFlightEndsItWithoutAnArrival) {
     std::shared_ptr<BallTransitionInfo> info = MonoPlayerController::ballTransitionInfo;
     h.Release();
     h.Frames(5);
     ASSERT_TRUE(MonoPlayerController::ballMoving);
-    g_moveEnds = 0;
-    MonoPlayerController::OnMoveEnd().Subscribe(Delegate::From(&CountMoveEnd));
+    MoveEndCount moveEnds;
     SceneObject& border = h.scene().CreateObject("Border");
     border.SetLayer(DataGameMain::LayerBorder);
     Contact touch;
@@ -201,8 +217,7 @@ TEST(PassPlay, AFailureInFlightEndsItWithoutAnArrival) {
     ASSERT_FALSE(LayerDefault::Default->Playing());
     const float elapsed = info->elapsedTime;
     h.Frames(120);
-    MonoPlayerController::OnMoveEnd().Unsubscribe(Delegate::From(&CountMoveEnd));
-    EXPECT_EQ(g_moveEnds, 0);
+    EXPECT_EQ(moveEnds.count, 0);
     EXPECT_EQ(info->elapsedTime, elapsed) << "the flight moved no further";
     EXPECT_EQ(MonoPlayerController::Current(), first);
     EXPECT_EQ(MonoPlayerController::ballTransitionInfo, info);
@@ -210,23 +225,16 @@ TEST(PassPlay, AFailureInFlightEndsItWithoutAnArrival) {
 
 // A shot at the gates has no receiver: the kicker stays current, turns to face +z, and
 // the pass's record stays until the next level.
-TEST(PassPlay, AShotAtTheGatesLeavesTheKickerCurrentAndTheRecordInPlace) {
-    GameHarness h;
-    ASSERT_TRUE(h.Start()) << h.error();
-    MonoPlayerController* first = PlayerNamed(h.scene(), "Player 1");
-    RunToFirstContact(h);
+TEST_F(FirstAim, AShotAtTheGatesLeavesTheKickerCurrentAndTheRecordInPlace) {
     std::shared_ptr<BallTransitionInfo> info = MonoPlayerController::ballTransitionInfo;
     MonoGatesController* gates = MonoGatesController::Current();
     ASSERT_TRUE(gates && gates->targetPoint);
     info->assignNewController = nullptr; // aimed at the gates instead of the team-mate
     info->to = gates->targetPoint.Get();
-    g_moveEnds = 0;
-    MonoPlayerController::OnMoveEnd().Subscribe(Delegate::From(&CountMoveEnd));
+    MoveEndCount moveEnds;
     h.Release();
-    const bool ended = h.RunUntil([] { return g_moveEnds > 0; }, 600);
-    MonoPlayerController::OnMoveEnd().Unsubscribe(Delegate::From(&CountMoveEnd));
-    ASSERT_TRUE(ended) << "the shot never arrived";
-    EXPECT_EQ(g_moveEnds, 1);
+    ASSERT_TRUE(h.RunUntil([] { return MoveEndCount::count > 0; }, 600)) << "the shot never arrived";
+    EXPECT_EQ(moveEnds.count, 1);
     EXPECT_EQ(MonoPlayerController::Current(), first);
     EXPECT_EQ(MonoPlayerController::ballTransitionInfo, info);
     ASSERT_TRUE(h.RunUntil([] { return !MonoPlayerController::ballMoving; }, 60)) << "settled within 0.5 s";
@@ -236,11 +244,7 @@ TEST(PassPlay, AShotAtTheGatesLeavesTheKickerCurrentAndTheRecordInPlace) {
 
 // While aiming, a flight time of n steps and a bit shows dots 1 .. n-1 (dot 0 would sit
 // in the kicker's feet; the pool ends at dot 49), each on the flight path at its time.
-TEST(PassPlay, ThePreviewShowsDotsOneToNMinusOneOnTheFlightPath) {
-    GameHarness h;
-    ASSERT_TRUE(h.Start()) << h.error();
-    MonoPlayerController* first = PlayerNamed(h.scene(), "Player 1");
-    RunToFirstContact(h);
+TEST_F(FirstAim, ThePreviewShowsDotsOneToNMinusOneOnTheFlightPath) {
     MonoTrajectoryMarker& marker = *first->Object().GetComponent<MonoTrajectoryMarker>();
     const BallTransitionInfo& info = *MonoPlayerController::ballTransitionInfo;
     const struct {
