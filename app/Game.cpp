@@ -251,6 +251,12 @@ void Game::RunFrame(float seconds) {
 }
 
 RunSummary Game::Summary() const {
+    RunSummary s = Outcome();
+    s.stateHash = HashState(*scene_, s);
+    return s;
+}
+
+RunSummary Game::Outcome() const {
     RunSummary s;
     s.frames = frames_;
     s.gameTime = Time().time;
@@ -265,7 +271,6 @@ RunSummary Game::Summary() const {
         else if (ui->CurState() == Source::MonoUI::State::Win) s.result = "won";
     }
     if (Source::DataGameMain::Default) s.score = Source::DataGameMain::Default->Scores;
-    s.stateHash = HashState(*scene_, s);
     return s;
 }
 

@@ -48,7 +48,11 @@ public:
     // The renderer that draws the scene; Start uses the null one unless one was given.
     void UseRenderer(std::unique_ptr<Renderer> renderer);
     Renderer& GetRenderer() { return *renderer_; }
+    // The run so far, with the hash of the whole game state.
     RunSummary Summary() const;
+    // The same without the hash (left empty): cheap enough to ask every frame, for
+    // loops that only want to know whether the level has ended.
+    RunSummary Outcome() const;
 
 private:
     Options options_;

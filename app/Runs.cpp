@@ -113,7 +113,7 @@ RunSummary Autoplay(Game& game, int maxFrames, InputRecord* record) {
         record->Clear();
     }
     for (int i = 0; i < maxFrames; ++i) {
-        if (Ended(game.Summary())) break;
+        if (Ended(game.Outcome())) break;
         const PointerFrame finger = pilot.Next(game.GetScene());
         if (record) record->Add({finger, kHeadlessFrame});
         game.RunFrame(kHeadlessFrame, finger);
@@ -196,10 +196,10 @@ std::vector<LevelCheck> CheckLevels(const Options& base, std::string& error, int
             Game& game = *fresh;
             std::string startError;
             game.Start(startError);
-            RunSummary s = game.Summary();
+            RunSummary s = game.Outcome();
             for (int f = 0; f < 1200 && s.result != "failed" && s.result != "won"; ++f) {
                 game.RunFrame(kHeadlessFrame, Autopilot::SteerIntoBorder(game.GetScene()));
-                s = game.Summary();
+                s = game.Outcome();
             }
             if (s.result != "failed") {
                 check.problem = "steering into the side border did not lose the level (" + s.result + ")";

@@ -87,7 +87,7 @@ int RunHeadless(App::Game& game, const App::Options& options, InputSource& sourc
     // The autopilot plays until the level ends; a replay plays every recorded frame.
     int frames = options.frames >= 0 ? options.frames : (options.autoplay ? 36000 : 600);
     for (int i = 0; source.replay ? !source.ReplayDone() : i < frames; ++i) {
-        if (source.pilot && Ended(game.Summary())) break;
+        if (source.pilot && Ended(game.Outcome())) break;
         const App::RecordedFrame f = source.Next(game, PointerFrame{}, kFrame);
         game.RunFrame(f.seconds, f.pointer);
     }
@@ -162,7 +162,7 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options, In
         float dt = shot ? kFrame : static_cast<float>(std::min(now - last, kMaxFrameSeconds));
         last = now;
         if (source.ReplayDone()) break;
-        if (source.pilot && !source.pilot->KeepsPlaying() && Ended(game.Summary())) break;
+        if (source.pilot && !source.pilot->KeepsPlaying() && Ended(game.Outcome())) break;
         const PointerFrame windowPointer = window.TakePointerFrame();
         const App::RecordedFrame f = source.Next(game, windowPointer, dt);
         game.RunFrame(f.seconds, f.pointer);

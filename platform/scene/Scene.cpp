@@ -115,6 +115,7 @@ void Scene::CollectDestroyed() {
     // The lists first, while the destroyed components are still there to be asked.
     auto gone = [](const Component* c) { return !c || c->destroyed_; };
     std::erase_if(components_, gone);
+    for (TypeList& list : typeLists_) std::erase_if(list.members, gone);
     std::erase_if(pendingCreate_, gone);
     std::erase_if(awaitingAwake_, gone);
     for (auto& obj : objects_) {
@@ -163,6 +164,16 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
     return nullptr;
 }
 
+const std::vector<Component*>& Scene::StartTypeList(uint32_t id, bool (*is)(const Component&)) const {
+    if (id >= typeLists_.size()) typeLists_.resize(id + 1);
+    TypeList& list = typeLists_[id];
+    list.is = is;
+    list.members.clear();
+    for (Component* c : components_)
+        if (c && is(*c)) list.members.push_back(c);
+    return list.members;
+}
+
 SceneObject* Scene::FindByPath(std::string_view path) const { return SceneObject::FindByPath(roots_, path); }
 
 // ---------------------------------------------------------------- lifecycle
@@ -182,6 +193,8 @@ void Scene::ResumeLifecycle() {
 
 void Scene::OnComponentAdded(Component& c) {
     components_.push_back(&c);
+    for (TypeList& list : typeLists_)
+        if (list.is && list.is(c)) list.members.push_back(&c);
     c.order_ = nextComponentOrder_++;
     ++structureVersion_;
     if (suspendDepth_ > 0) {

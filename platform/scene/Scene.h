@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -85,12 +86,12 @@ public:
         return out;
     }
     // The same into `out` (cleared first), for per-frame callers that keep the vector.
+    // Walks only the components of T's kind (see TypeList), with no cast to find them.
     template <class T>
     void FindAll(std::vector<T*>& out) const {
         out.clear();
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->object_->ActiveInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (Component* c : MembersOf<T>())
+            if (!c->destroyed_ && c->object_->ActiveInHierarchy()) out.push_back(As<T>(c));
     }
     // The same, kept: `out` is filled again only when something was added, destroyed,
     // switched on or off or moved to another parent since the caller's `version` (start
@@ -107,9 +108,8 @@ public:
     void StructureChanged() { ++structureVersion_; }
     template <class T>
     T* FindFirst() const {
-        for (Component* c : components_)
-            if (c && !c->destroyed_ && c->object_->ActiveInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (Component* c : MembersOf<T>())
+            if (!c->destroyed_ && c->object_->ActiveInHierarchy()) return As<T>(c);
         return nullptr;
     }
 
@@ -218,6 +218,36 @@ private:
     void LeaveHookLists(Component& c);
     void CompactHookList(int list);
     static bool EarlierThan(uint64_t order, const Component* c); // for searches by creation order
+
+    // Per component type ever asked for, the scene's components of that type (itself or
+    // derived), in creation order, destroyed ones until they are collected. The list is
+    // made by one search on the first query; after that each new component is tested
+    // against the kinds asked for so far, once, when it is added.
+    struct TypeList {
+        bool (*is)(const Component&) = nullptr;
+        std::vector<Component*> members;
+    };
+    template <class T>
+    static uint32_t TypeListId() {
+        static const uint32_t id = nextTypeListId_++;
+        return id;
+    }
+    template <class T>
+    const std::vector<Component*>& MembersOf() const {
+        const uint32_t id = TypeListId<T>();
+        if (id < typeLists_.size() && typeLists_[id].is) return typeLists_[id].members;
+        return StartTypeList(id, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+    }
+    // A member of T's list as a T: a plain offset for components, a cast for interfaces
+    // that components carry beside their base.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+        else return dynamic_cast<T*>(c);
+    }
+    const std::vector<Component*>& StartTypeList(uint32_t id, bool (*is)(const Component&)) const;
+    static inline uint32_t nextTypeListId_ = 0;
+    mutable std::vector<TypeList> typeLists_;
 
     static inline Scene* current_ = nullptr;
 
