@@ -5,6 +5,7 @@
 // recurse or copy without bound would fail.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +40,10 @@ template <class T> void TryGet(const SaveData& d, const std::string& key) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_dir = fs::temp_directory_path() / ("dravik_fuzz_save_" + std::to_string(::getpid()));
     fs::create_directories(g_dir);
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(g_dir, ec);
+    });
     Application::SetSaveDir(g_dir.string());
     Log::SetSink([](LogLevel, std::string_view) {});
     // Thousands of files a second: waiting for the disk on each would be most of the run.
