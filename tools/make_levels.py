@@ -264,12 +264,16 @@ def gates(length):
         "children": [
             {"name": "Frame", "position": vec(0, 0, 1.5), "scale": vec(6, 2.6, 1.6),
              "components": [mesh("GoalFrame", "#FFFFFF")]},
-            # The net holds the ball after a goal; it touches nothing but the ball.
+            # The net holds the ball after a goal; it touches nothing but the ball (and a
+            # ball in flight is moved, not pushed, so the net changes no shot).
             {"name": "Net", "children": [
                 box_object("Net Back", (0, 1.3, 2.4), (6.2, 2.6, 0.3), None, "Net", visible=False),
                 box_object("Net L", (-3.15, 1.3, 1.9), (0.3, 2.6, 1.3), None, "Net", visible=False),
                 box_object("Net R", (3.15, 1.3, 1.9), (0.3, 2.6, 1.3), None, "Net", visible=False),
-                box_object("Net Top", (0, 2.75, 1.9), (6.2, 0.3, 1.3), None, "Net", visible=False)]},
+                box_object("Net Top", (0, 2.75, 1.9), (6.2, 0.3, 1.3), None, "Net", visible=False),
+                # A low sill on the goal line, under every shot, that a ball rolling back
+                # out of the net stops against.
+                box_object("Net Sill", (0, 0.08, 1.45), (6.0, 0.16, 0.1), None, "Net", visible=False)]},
             {"name": "Zone", "position": vec(0, 1, -7), "layer": "Trigger",
              "components": [{"type": "BoxCollider", "size": vec(12, 2, 6), "isTrigger": True}]},
             {"name": "Target Point", "position": vec(0, 0.6, 1.6)},
