@@ -43,8 +43,7 @@ void MonoTutorial::OnEnable() {
 void MonoTutorial::OnDisable() {
     // A tutorial that goes away mid-routine (its level destroyed) must not leave the
     // run paused for good.
-    if (holdsPause_ && LayerDefault::Default) LayerDefault::Default->SetPause(false);
-    holdsPause_ = false;
+    EndBlink();
     MonoPlayerController::OnTransitionStart().Unsubscribe(
         Delegate::Bind<&MonoTutorial::HandleTransitionStart>(this));
     MonoPlayerController::OnMoveStart().Unsubscribe(
@@ -75,9 +74,29 @@ void MonoTutorial::HandleTransitionStart() {
 
 void MonoTutorial::HandleMoveStart() {
     StopAllRoutines();
+    EndBlink();
+    if (MonoPanelTutorial::Default) MonoPanelTutorial::Default->HideAll();
+}
+
+void MonoTutorial::FlipTarget() {
+    // Looked up anew each time: the flip itself must not lose the target.
+    SceneObject* target = PassTarget();
+    if (!target) return;
+    if (target->ActiveSelf()) {
+        // Its place stays on screen while it is off, so the blink reads as a flash.
+        targetPlace_.ShowFor(*target);
+        target->SetActive(false);
+    } else {
+        target->SetActive(true);
+        targetPlace_.Hide();
+    }
+}
+
+// Whatever stopped the routine, the run goes on and no stand-in stays behind.
+void MonoTutorial::EndBlink() {
+    targetPlace_.Hide();
     if (holdsPause_ && LayerDefault::Default) LayerDefault::Default->SetPause(false);
     holdsPause_ = false;
-    if (MonoPanelTutorial::Default) MonoPanelTutorial::Default->HideAll();
 }
 
 Routine MonoTutorial::TutorialForSmartPeoples() {
@@ -92,9 +111,10 @@ Routine MonoTutorial::TutorialForSmartPeoples() {
     }
     co_await WaitSeconds{kBlinkRest};
     for (int i = 0; i < kBlinkFlips; ++i) {
-        Flip(PassTarget()); // looked up anew: the flip itself must not lose the target
+        FlipTarget();
         co_await WaitSeconds{kBlinkStep};
     }
+    targetPlace_.Hide(); // (an even count of flips: the target is back)
     co_await WaitSeconds{kBlinkRest};
     LayerDefault::Default->SetPause(false);
     holdsPause_ = false;

@@ -7,6 +7,7 @@
 
 #include "platform/scene/Component.h"
 #include "platform/ui/Widgets.h"
+#include "ui/BlinkGhost.h"
 #include "ui/MonoPanel.h"
 
 namespace Dravik::Source {
@@ -34,7 +35,11 @@ public:
     }
 
 private:
+    void FlipTarget();
+    void EndBlink();
+
     bool holdsPause_ = false; // the routine paused the run and has not resumed it yet
+    BlinkGhost targetPlace_;  // stands in for the pass target while it is switched off
 };
 
 class MonoPanelTutorial : public Component {

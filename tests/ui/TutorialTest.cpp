@@ -4,13 +4,16 @@
 // Later levels carry no tutorial.
 #include <gtest/gtest.h>
 
+#include "app/autopilot/Autopilot.h"
 #include "field/MonoGatesController.h"
 #include "flow/LayerDefault.h"
+#include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
 #include "passing/MonoTrajectoryMarker.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiSystem.h"
+#include "tests/harness/DrawnCheck.h"
 #include "tests/harness/GameHarness.h"
 #include "ui/MonoTutorial.h"
 
@@ -274,6 +277,62 @@ TEST(Tutorial, ALiftDuringThePauseLeavesATapToPass) {
             break;
         }
     }
+}
+
+namespace {
+
+// The object the tutorial blinks after the passing zone: the gates, or the receiver.
+SceneObject* BlinkedTarget() {
+    const auto& info = MonoPlayerController::ballTransitionInfo;
+    if (!info) return nullptr;
+    if (MonoPlayerController::targetIsGates) {
+        Transform* gates = info->to ? info->to->GetTransform().Parent() : nullptr;
+        return gates ? &gates->Object() : nullptr;
+    }
+    return info->assignNewController ? &info->assignNewController->Object() : nullptr;
+}
+
+// Active objects the tutorial put in to stand in for a switched-off target.
+int PlacesShown(Transform& t) {
+    if (!t.Object().ActiveSelf()) return 0;
+    int n = t.Object().Name().ends_with(" (place)") ? 1 : 0;
+    for (Transform* child : t.Children()) n += PlacesShown(*child);
+    return n;
+}
+
+int PlacesShown(Scene& scene) {
+    int n = 0;
+    for (Transform* root : scene.RootTransforms()) n += PlacesShown(*root);
+    return n;
+}
+
+} // namespace
+
+// While the tutorial has the pass target switched off, its place stays on screen: every
+// mesh it showed is drawn where it stood (as a pale copy), for a team-mate and for the
+// gates alike; once the target is back, the stand-in is gone.
+TEST(Tutorial, ABlinkingTargetLeavesItsPlaceOnScreen) {
+    GameHarness h({}, 0);
+    ASSERT_TRUE(h.Start()) << h.error();
+    App::Autopilot pilot;
+    DrawList list;
+    int offFrames[2] = {0, 0}; // with a team-mate, with the gates as the target
+    for (int frame = 1; frame <= 4000; ++frame) {
+        h.game().RunFrame(GameHarness::kFrame, pilot.Next(h.scene()));
+        if (LayerDefault::Default->PlayerWon() || MonoUI::Default->CurState() == MonoUI::State::Failed) break;
+        SceneObject* target = LayerDefault::Default->Pause() ? BlinkedTarget() : nullptr;
+        if (!target || target->ActiveSelf()) {
+            ASSERT_EQ(PlacesShown(h.scene()), 0) << "frame " << frame << ": a stand-in beside the real thing";
+            continue;
+        }
+        list.Build(h.scene());
+        const auto missing = Dravik::Testing::DrawnMeshes(list).MissingAsIfOn(target->GetTransform());
+        ASSERT_TRUE(missing.empty()) << "frame " << frame << ": nothing drawn for " << missing.front();
+        ++offFrames[MonoPlayerController::targetIsGates ? 1 : 0];
+    }
+    EXPECT_TRUE(LayerDefault::Default->PlayerWon()) << "the autopilot wins the first level";
+    EXPECT_GE(offFrames[0], 5 * 6 - 1) << "the receiver blinked off five times";
+    EXPECT_GE(offFrames[1], 5 * 6 - 1) << "the gates blinked off five times";
 }
 
 TEST(Tutorial, PressesOnTheHintsHideThemOnceASecondLater) {
