@@ -6,6 +6,7 @@
 #include "field/MonoBallController.h"
 #include "field/MonoGatesController.h"
 #include "flow/MonoUI.h"
+#include "input/MonoCamera.h"
 #include "passing/MonoPlayerController.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
@@ -139,6 +140,9 @@ void LayerDefault::Restart() {
     // wait for a ball that never lands and never run.
     MonoPlayerController::ResetStatics();
     UpdateLevel();
+    // The flight of a winning shot may not have landed (continue pressed within its last
+    // frames): its end would have put the camera back, and nothing else will.
+    if (MonoCamera::Default) MonoCamera::Default->ResetView();
     SetAnimSpeedGlobal(1);
     pause = false;
 }
@@ -165,6 +169,9 @@ void LayerDefault::EnableSelectedLevel(int levelIndex) {
         ball.GetTransform().SetParent(nullptr, true);
         ball.SetVelocity({0, 0, 0});
         ball.SetAngularVelocity({0, 0, 0});
+        // A flight cut short by the restart asked for one more step towards the old
+        // goal; the ball belongs to the new level's first player now.
+        ball.CancelMoves();
         // A level end left the ball rolling free under gravity; the new level carries
         // it again, moved only by the players' physics moves.
         ball.SetKinematic(true);

@@ -84,6 +84,12 @@ void MonoCamera::SetTransitCamera() {
         MonoBallController::Default->particlesOnEpicHit->Play();
 }
 
+void MonoCamera::ResetView() {
+    SetTopDownCamera();
+    if (vcamTopDown) vcamTopDown->SnapToTarget();
+    if (cameraBrain) cameraBrain->Cut();
+}
+
 void MonoCamera::OnFrame() {
     if (!CurActiveVCam()) return;
     if (Input::Held()) {

@@ -43,6 +43,9 @@ public:
     void SetTopDownCamera();
     void SetPointingCamera(SceneObject& lookAt);
     void SetTransitCamera();
+    // A new level: the running view, at the ball's new place at once, with no blend or
+    // glide from wherever the last level left the camera (the goal, a shot in the air).
+    void ResetView();
     Transform* CameraTransform() const { return cam ? &cam->GetTransform() : nullptr; }
     static void ResetStatics() { curSwipeFrameNormalized = curSwipeNormalized = {}; }
 

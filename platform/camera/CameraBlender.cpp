@@ -60,6 +60,9 @@ void CameraBlender::Blend(float dt) {
     for (VirtualCamera* v : cameras_)
         if (v->IsActiveAndEnabled()) active_.push_back(v);
     VirtualCamera* next = PickLive(active_);
+    const bool cutNow = cutNext_;
+    cutNext_ = false;
+    if (cutNow) blending_ = false;
     if (!next) {
         live_ = nullptr;
         blending_ = false;
@@ -67,7 +70,7 @@ void CameraBlender::Blend(float dt) {
     }
     if (next != live_.Get()) {
         // Blend from wherever the camera is now, so a change during a blend stays smooth.
-        bool cut = !hasOutput_ || blendTime <= 0;
+        bool cut = !hasOutput_ || blendTime <= 0 || cutNow;
         if (!hasOutput_) {
             Camera* cam = OwnCamera();
             from_.position = GetTransform().Position();

@@ -22,6 +22,9 @@ public:
     // 0..1 of the blend in progress (eased); 1 when not blending.
     float BlendWeight() const;
     const CameraState& Output() const { return output_; }
+    // The next blend shows the live camera outright: a blend in progress ends, and a
+    // change of live camera in that frame cuts instead of blending.
+    void Cut() { cutNext_ = true; }
 
     void OnConstruct() override;
     void OnEnable() override;
@@ -46,6 +49,7 @@ private:
     CameraState from_;
     CameraState output_;
     bool hasOutput_ = false;
+    bool cutNext_ = false;
 };
 
 // The scene stage that moves every active virtual camera and then every blender.

@@ -79,6 +79,9 @@ public:
     // Bumped each time the camera becomes active; the blender breaks priority ties with it.
     uint64_t ActivationSerial() const { return activation_; }
 
+    // The next placement puts the camera at its target at once, without damping (a
+    // target that jumped: a new level).
+    void SnapToTarget() { placedOnce_ = false; }
     // Moves this object by its body and aim for a frame of `dt` seconds (the blender calls it).
     void UpdatePlacement(float dt);
     // The pose the blender shows: this object's placement plus the offset extensions.

@@ -43,6 +43,9 @@ public:
     // (a kinematic body sweeps there and pushes what it meets; a dynamic one is placed).
     void MovePosition(Vec3 worldPosition);
     void MoveRotation(Quat worldRotation);
+    // Drops the moves asked for the coming step, for a body that is being placed anew:
+    // otherwise the move still wins over a transform written after it.
+    void CancelMoves() { hasMovePosition_ = hasMoveRotation_ = false; }
 
     // World pose of the body (its transform's).
     Vec3 Position() const;
