@@ -139,7 +139,9 @@ void MonoBallController::WallHit(const Contact& contact) {
     rigidbody->SetVelocity({0, 0, 0});
     rigidbody->AddVelocityChange(bounce);
     DataGameMain::PlaySound(&DataGameMain::audioOnFail);
-    MonoUI::Default->SetCurState(MonoUI::State::Failed);
+    // A standing opponent took the ball; anything else it touched is a border.
+    const bool byOpponent = contact.other && contact.other->GetComponent<MonoEnemyController>();
+    MonoUI::Default->SetFailed(byOpponent ? MonoUI::FailReason::Intercepted : MonoUI::FailReason::OutOfBounds);
     LayerDefault::Default->SetPlaying(false);
     if (MonoPlayerController* current = MonoPlayerController::Current()) current->ResetOnGameEnd();
 }

@@ -119,7 +119,7 @@ void MonoEnemyController::Intercept() {
     ball->rigidbody->AddVelocityChange(kick);
     if (MonoPlayerController* current = MonoPlayerController::Current()) current->ResetOnGameEnd();
     DataGameMain::PlaySound(&DataGameMain::audioOnFail);
-    MonoUI::Default->SetCurState(MonoUI::State::Failed);
+    MonoUI::Default->SetFailed(MonoUI::FailReason::Intercepted);
     LayerDefault::Default->SetPlaying(false);
 }
 

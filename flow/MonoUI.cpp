@@ -89,6 +89,12 @@ void MonoUI::SetCurState(State to) {
     ProcessorDebug::Log(this, std::string("State changed to [") + StateName(curState) + "]");
 }
 
+void MonoUI::SetFailed(FailReason reason) {
+    if (curState == State::Failed) return;
+    failReason = reason;
+    SetCurState(State::Failed);
+}
+
 void MonoUI::ExitGame() { Application::Quit(); }
 
 void MonoUI::SetHighlightUIElement(SceneObject& element, bool on) {

@@ -16,6 +16,8 @@ class MonoUI : public Component {
     DRAVIK_COMPONENT(MonoUI)
 public:
     enum class State { None = 0, MainMenu = 1, Play = 2, Failed = 3, Win = 4 };
+    // Why the last run failed, for the failed screen's text.
+    enum class FailReason { None = 0, OutOfBounds = 1, Intercepted = 2 };
 
     static inline MonoUI* Default = nullptr;
 
@@ -26,11 +28,17 @@ public:
     Ref<MonoPanel> panelTutorial;
     Ref<MonoPanel> panelMainMenu;
     State curState = State::None;
+    FailReason failReason = FailReason::None;
     std::map<int, StateDefault> statesMap;
 
     State CurState() const { return curState; }
     // Requests a transition; the current state, an unknown state or a refusal is ignored.
     void SetCurState(State to);
+    // Requests Failed and remembers why. Only the failure that ends the run counts: a
+    // second contact while the failed screen is up (the bounce meets an opponent) does
+    // not change its text.
+    void SetFailed(FailReason reason);
+    FailReason CurFailReason() const { return failReason; }
     void ExitGame();
     // Draws `element` above the rest of the interface (on) or back in its place (off).
     static void SetHighlightUIElement(SceneObject& element, bool on);

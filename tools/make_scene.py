@@ -65,8 +65,8 @@ def button(name, caption, key, pos, color, size=(640, 180), anchor=(0.5, 0.5)):
         "children": [{"name": "Caption", "components": [rect(), text(caption, 72), {"type": "LocalizedText", "LocalizationKey": key}]}]}
 
 
-def panel(name, children, hide_on_start=True, extra_components=None, sound=True):
-    comps = [rect(), {"type": "OpacityGroup"}, {"type": "StateAnimator", "states": "anims/panel.json"},
+def panel(name, children, hide_on_start=True, extra_components=None, sound=True, states="anims/panel.json"):
+    comps = [rect(), {"type": "OpacityGroup"}, {"type": "StateAnimator", "states": states},
              {"type": "MonoPanel", "animator": "UI/%s" % name, "hideOnStart": hide_on_start,
               "playShowHideAudio": sound}]
     comps += extra_components or []
@@ -168,19 +168,26 @@ def scene():
         ]}
 
     # The title hangs from the top and the start button stands on the bottom, so on a tall
-    # phone the runner between them stays clear of both.
+    # phone the runner between them stays clear of both. A press anywhere below the
+    # subtitle starts the level, and the same press steers: the press area spans the
+    # screen from the bottom edge to the subtitle's foot (770 canvas units below the top).
+    # Buttons drawn over it keep their presses; the start button starts on its press too.
     menu = panel("Main Menu", [
         {"name": "Shade", "components": [rect(), image("#0D1B2A66")]},
+        {"name": "Press Area", "components": [rect((0, 0), (1, 1), (0, 0), (0, -770), pivot=(0.5, 0)),
+                                              image("#00000000"), {"type": "EventTrigger"}]},
         label("Title", "Dravik", 190, (0, -540), (1000, 260), ACCENT, "game_title", anchor=TOP),
         label("Subtitle", "Pass. Bend. Score.", 64, (0, -710), (1000, 120), INK, "subtitle", font=FONT_REGULAR,
               anchor=TOP),
+        label("Level", "Level 1", 72, (0, 610), (1000, 110), ACCENT, anchor=BOTTOM),
         button("Start Button", "Start", "start", (0, 430), GOOD, anchor=BOTTOM),
         label("Hint", "Hold and drag to run", 46, (0, 230), (1000, 130), "#FFFFFFCC", "hint_hold_drag",
               font=FONT_REGULAR, anchor=BOTTOM),
         sound_switch("UI/Main Menu/Sound Button"),
     ], hide_on_start=False,
         extra_components=[{"type": "MonoPanelStartMenu", "panel": "UI/Main Menu",
-                           "buttonStart": "UI/Main Menu/Start Button"}])
+                           "buttonStart": "UI/Main Menu/Start Button", "pressArea": "UI/Main Menu/Press Area",
+                           "textLevel": "UI/Main Menu/Level"}])
     # The score counter pulses ("ScoresAdd") and counts to every new score; the bar and the
     # ball-shaped slider handle show how far the ball has come towards the gates.
     progress = panel("Progress", [
@@ -203,13 +210,18 @@ def scene():
          "animatorScoresCounter": "UI/Progress/Score Plate/Score", "progressBar": "UI/Progress/Progress Bar/Fill",
          "progressBarSlider": "UI/Progress/Progress Slider", "textScoresCounter": "UI/Progress/Score Plate/Score",
          "scoresAnimTime": 0.6}])
+    # The failed screen waits in its "Panel In" clip until the bounce or the interception
+    # has been seen, then comes in over a neutral shade (a tinted one muddies the pitch).
+    # Its title and hint say what ended the run.
     failed = panel("Failed", [
-        {"name": "Shade", "components": [rect(), image("#3E0A0AB3")]},
-        label("Title", "Failed", 150, (0, 300), (1000, 220), INK, "failed"),
-        label("Subtitle", "The ball was lost", 60, (0, 140), (1000, 110), "#FFCDD2", "failed_hint",
+        {"name": "Shade", "components": [rect(), image("#000000A0")]},
+        label("Title", "Failed", 120, (0, 300), (1000, 220), INK, "failed"),
+        label("Subtitle", "The ball was lost", 56, (0, 140), (1000, 110), "#FFCDD2", "failed_hint",
               font=FONT_REGULAR),
         button("Retry Button", "Retry", "retry", (0, -380), BAD),
-    ], extra_components=[{"type": "MonoPanelFailed", "panel": "UI/Failed", "buttonRestart": "UI/Failed/Retry Button"}])
+    ], states="anims/panel_failed.json",
+        extra_components=[{"type": "MonoPanelFailed", "panel": "UI/Failed", "buttonRestart": "UI/Failed/Retry Button",
+                           "textReason": "UI/Failed/Title", "textHint": "UI/Failed/Subtitle"}])
     # The win view keeps the middle of the screen clear and undimmed: the ball in the net
     # and the confetti show between the title at the top and the button at the bottom.
     win = panel("Win", [

@@ -11,6 +11,7 @@
 #include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
+#include "input/MonoCamera.h"
 #include "input/MonoJoystickController.h"
 #include "passing/BallTransitionInfo.h"
 #include "passing/MonoPlayerController.h"
@@ -52,6 +53,10 @@ struct View {
     std::vector<Box> boxes;
     std::vector<Vec3> pickups;
 };
+
+// The camera rig measures a finger's drag only once the game shows a view (from its
+// second frame): a press before that would steer from the wrong point.
+bool ViewIsUp() { return MonoCamera::Default && MonoCamera::Default->CurActiveVCam(); }
 
 Vec2 ButtonCenter(const Ref<Button>& button) {
     if (!button || !button->Object().ActiveInHierarchy()) return {-1, -1};
@@ -157,8 +162,13 @@ PointerFrame Autopilot::Next(Scene& scene) {
     case MonoUI::State::None: {
         endFrames_ = 0;
         if (level->Playing()) return Play(scene);
-        auto* menu = scene.FindFirst<MonoPanelStartMenu>();
-        return Tap(menu ? ButtonCenter(menu->buttonStart) : Vec2(-1, -1));
+        // One press on the menu starts the level, and the same press goes on to steer
+        // (Play takes it from the next frame). A finger still down from before lifts first.
+        if (finger_.held || !ViewIsUp()) return Release();
+        finger_.held = true;
+        finger_.position = PressPoint();
+        pressedOnMenu_ = true;
+        return finger_;
     }
     case MonoUI::State::Play:
         endFrames_ = 0;
@@ -251,9 +261,12 @@ PointerFrame Autopilot::Play(Scene& scene) {
         return finger_;
     }
 
-    if (!finger_.held) {
+    if (!finger_.held || pressedOnMenu_) {
+        // The first frame of a press only marks the point (the press on the menu that
+        // started the level counts as that frame's first).
+        pressedOnMenu_ = false;
         finger_.held = true;
-        finger_.position = press; // the first frame of a press only marks the point
+        finger_.position = press;
         return finger_;
     }
 
@@ -340,11 +353,9 @@ PointerFrame Autopilot::SteerIntoBorder(Scene& scene) {
     LayerDefault* level = LayerDefault::Default;
     const Vec2 press(Input::ScreenWidth() * 0.5f, Input::ScreenHeight() * 0.35f);
     if (!level || !level->Playing()) {
-        // Tap start: down on one frame, up on the next.
-        auto* menu = scene.FindFirst<MonoPanelStartMenu>();
-        const Vec2 at = menu ? ButtonCenter(menu->buttonStart) : Vec2(-1, -1);
-        f.held = at.x >= 0 && !Input::Held();
-        f.position = at;
+        // The press on the menu that starts the level; it stays down and steers.
+        f.held = !Input::Held() && ViewIsUp();
+        f.position = press;
         return f;
     }
     f.held = true;

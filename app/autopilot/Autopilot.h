@@ -46,6 +46,7 @@ private:
     Settings settings_;
     PointerFrame finger_;
     int tapStage_ = 0;      // 1: pressed on the button last frame
+    bool pressedOnMenu_ = false; // the press that started the level is one frame old
     int waitFrames_ = 0;    // frames to wait before the next tap
     int endFrames_ = 0;     // frames spent on an end screen
     bool aimChosen_ = false;

@@ -12,7 +12,9 @@
 
 namespace Dravik {
 
-// Panels fade through their state animator, which writes the "alpha" channel here.
+// Panels fade through their state animator, which writes the "alpha" channel here; a
+// clip may also write "interactable" (0 off, 1 on; from 0.5 up counts as on), so that a
+// panel that waits before it comes in takes no presses while it is unseen.
 class OpacityGroup : public Component, public AnimatableChannels {
     DRAVIK_COMPONENT(OpacityGroup)
 public:
@@ -26,6 +28,10 @@ public:
     }
 
     bool SetChannel(std::string_view channel, float value) override {
+        if (channel == "interactable") {
+            interactable = value >= 0.5f;
+            return true;
+        }
         if (channel != "alpha") return false;
         alpha = Clamp01(value);
         return true;

@@ -75,7 +75,7 @@ TEST(RunCycle, RetryAfterAFailureAsksForOneAdvertisementAndReplaysTheLevel) {
     EXPECT_TRUE(events.Events().empty());
     FailIntoTheLeftWall(h);
     ASSERT_EQ(MonoUI::Default->CurState(), MonoUI::State::Failed);
-    h.Frames(30); // the failed screen fades in
+    h.Frames(60); // the failed screen waits for the bounce, then fades in
     h.Tap("UI/Failed/Retry Button");
     EXPECT_EQ(Ads().Requests(), 1);
     EXPECT_EQ(events.Count("level_0_restarted"), 1);

@@ -1,4 +1,4 @@
-// A seeded finger that plays the game the way a player does: taps Start on the menu,
+// A seeded finger that plays the game the way a player does: presses on the menu and
 // drags up to run, steers a little, waits for the team-mate, aims sideways in the slow
 // motion and lets go, then does it again while the ball is with a player. The same
 // seed gives the same touches frame by frame, so runs replay exactly. It drives any
@@ -31,10 +31,11 @@ public:
         const Source::LayerDefault* level = Source::LayerDefault::Default;
         if (!ui || !level) return Lift();
         if (ui->CurState() == MonoUI::State::MainMenu && !level->Playing()) {
-            // A new level: down on Start for one frame, up the next.
+            // A new level: one press on the menu starts it and runs on without a lift.
             Enter(Phase::Running);
             if (finger_.held) return Lift();
-            return Down(ElementCenter(game.GetScene(), "UI/Main Menu/Start Button"));
+            anchor_ = {540.0f + Uniform(-80, 80), 600.0f + Uniform(-60, 60)};
+            return Down(anchor_);
         }
         if (!level->Playing()) return Lift();
         ++phaseFrames_;
