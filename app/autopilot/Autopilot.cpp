@@ -348,7 +348,7 @@ PointerFrame Autopilot::Play(Scene& scene) {
     return finger_;
 }
 
-PointerFrame Autopilot::SteerIntoBorder(Scene& scene) {
+PointerFrame Autopilot::SteerIntoBorder(Scene& /*scene*/) {
     PointerFrame f;
     LayerDefault* level = LayerDefault::Default;
     const Vec2 press(Input::ScreenWidth() * 0.5f, Input::ScreenHeight() * 0.35f);

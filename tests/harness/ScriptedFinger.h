@@ -12,6 +12,7 @@
 #include "app/Game.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
+#include "input/MonoCamera.h"
 #include "passing/MonoPlayerController.h"
 #include "platform/core/Input.h"
 #include "platform/scene/Scene.h"
@@ -24,7 +25,7 @@ public:
     explicit ScriptedFinger(uint32_t seed) : rng_(seed) {}
 
     // The finger for the coming frame of `game`.
-    const PointerFrame& Next(App::Game& game) {
+    const PointerFrame& Next(App::Game& /*game*/) {
         using Source::MonoPlayerController;
         using Source::MonoUI;
         const MonoUI* ui = MonoUI::Default;
@@ -32,8 +33,10 @@ public:
         if (!ui || !level) return Lift();
         if (ui->CurState() == MonoUI::State::MainMenu && !level->Playing()) {
             // A new level: one press on the menu starts it and runs on without a lift.
+            // The camera rig measures drags once the game shows a view (its second frame).
             Enter(Phase::Running);
-            if (finger_.held) return Lift();
+            if (finger_.held || !Source::MonoCamera::Default || !Source::MonoCamera::Default->CurActiveVCam())
+                return Lift();
             anchor_ = {540.0f + Uniform(-80, 80), 600.0f + Uniform(-60, 60)};
             return Down(anchor_);
         }
