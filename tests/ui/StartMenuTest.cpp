@@ -103,7 +103,9 @@ TEST(StartMenu, PressesThatAreNotAStartLeaveTheMenuUp) {
         h.Tap("UI/Main Menu/Other Button");
         EXPECT_FALSE(LayerDefault::Default->Playing());
         EXPECT_EQ(MonoUI::Default->CurState(), MonoUI::State::MainMenu);
-        if (overTheArea) EXPECT_EQ(clicks, before + 1) << "the button's own click still happens";
+        if (overTheArea) {
+            EXPECT_EQ(clicks, before + 1) << "the button's own click still happens";
+        }
     }
     // The title is not part of the press area.
     h.Tap("UI/Main Menu/Title");
