@@ -240,6 +240,25 @@ def patrol(index, z, x_from, x_to, speed=2.0, wait=1.0, offset=0.0):
             "children": [guard]}
 
 
+def ball_watch():
+    """An empty object kept on the ball after every frame: level objects that follow the
+    ball (a goalkeeper) watch it, since a level file can only name its own objects."""
+    return {"name": "Ball Watch", "components": [{"type": "MonoAttachToBall"}]}
+
+
+def keeper(index, length, follow, before=1.2):
+    """A goalkeeper on the goal line: an opponent that stands (it never runs) and slides
+    sideways by `follow` times every sideways move of the ball (below 1, so a pass bent
+    wide enough beats it). It intercepts like any opponent; a charged shot knocks it down."""
+    name = "Keeper %d" % index
+    path = "Level/" + name
+    guard = enemy_at(path + "/Keeper Enemy", "Keeper Enemy", 0, 0, radius=0.0)
+    return {"name": name, "position": vec(0, 0, length - before), "components": [
+        {"type": "TransformConstraint", "target": "Level/Ball Watch", "constraints": [
+            {"fromTargetValue": "PositionX", "toOwnerValue": "PositionX", "multiplier": follow}]}],
+        "children": [guard]}
+
+
 def fence(index, x, z, width):
     return box_object("Fence %d" % index, (x, 0.5, z), (width, 1.0, 0.4), "#FF7043", "Border Kill On Fly")
 
@@ -307,6 +326,11 @@ def build_level(layout):
         children.append(patrol(i + 1, *p))
     for i, (x, z, width) in enumerate(layout.get("fences", [])):
         children.append(fence(i + 1, x, z, width))
+    # keepers: the share of the ball's sideways moves each one follows
+    if layout.get("keepers"):
+        children.append(ball_watch())
+    for i, follow in enumerate(layout.get("keepers", [])):
+        children.append(keeper(i + 1, length, follow))
     children.append(gates(length))
     # A level with "tutorial" teaches the two gestures (the hints panel is in the game scene).
     if layout.get("tutorial"):
@@ -349,7 +373,8 @@ LAYOUTS = [
      "players": [(0, 0), (-3, 13), (3, 26), (-2, 40), (1, 51)],
      "enemies": [(-3, 33, 6.0)],
      "walls": [(0, 20, 3)],
-     "pickups": [(-2, 7)]},
+     "pickups": [(-2, 7)],
+     "fences": [(4, 44, 2)]},
     # Quicker chasers, and a patrol sweeping in front of the goal for the last shot.
     {"name": "level_08", "sky": "skies/storm.json", "length": 60,
      "players": [(0, 0), (3, 12), (-3, 25), (0, 39)],
@@ -385,7 +410,132 @@ LAYOUTS = [
      "walls": [(-2, 68, 3)],
      "pickups": [(0, 7), (0, 67)],
      "fences": [(-4, 28, 2), (4, 46, 2), (-4, 60, 2)]},
+    # Guards in the goal mouth and a charge on the last run: the charged shot flies
+    # straight through and knocks every lone guard down.
+    {"name": "level_13", "sky": "skies/sunset.json", "length": 82,
+     "players": [(0, 0), (3, 12), (-3, 24), (3, 37), (-3, 50), (2, 63)],
+     "enemies": [(-1, 18, 6.0, 1.2), (1, 30, 6.0, 1.2), (-1, 43, 6.0, 1.25), (1, 56, 6.0, 1.25),
+                 (0, 77, 0.0), (-0.8, 79.5, 0.0), (0.8, 79.5, 0.0)],
+     "patrols": [(34, -5, 5, 2.2, 0.8, 0.0)],
+     "walls": [(-2, 68, 3)],
+     "pickups": [(0, 7), (0, 67)],
+     "fences": [(4.5, 20, 1.5), (-4, 28, 2), (-4.5, 40, 1.5), (4, 46, 2), (-4, 60, 2)]},
+    # The first goalkeeper: it slides with the ball, half as far. Bend the shot wide.
+    {"name": "level_14", "sky": "skies/dawn.json", "length": 84,
+     "players": [(0, 0), (3, 12), (-3, 24), (3, 37), (-3, 50), (2, 63)],
+     "enemies": [(-1, 18, 6.0, 1.2), (1, 30, 6.0, 1.2), (-1, 43, 6.0, 1.25), (1, 56, 6.0, 1.25)],
+     "patrols": [(34, -5, 5, 2.2, 0.8, 0.0)],
+     "walls": [(-2, 68, 4)],
+     "pickups": [(0, 7)],
+     "fences": [(4.5, 20, 1.5), (-4, 28, 2), (-4.5, 40, 1.5), (4, 46, 2), (-4, 60, 2), (4, 72, 2)],
+     "keepers": [0.5]},
+    {"name": "level_15", "sky": "skies/storm.json", "length": 86,
+     "players": [(0, 0), (3, 12), (-3, 24), (3, 37), (-3, 50), (3, 63)],
+     "enemies": [(-1, 18, 6.0, 1.2), (1, 30, 6.0, 1.2), (-1, 43, 6.0, 1.25), (1, 56, 6.0, 1.25),
+                 (-2, 70, 5.0, 1.2)],
+     "patrols": [(34, -5, 5, 2.2, 0.8, 0.0), (70, 5, -5, 2.2, 0.6, 3.0)],
+     "walls": [(-2, 66, 3)],
+     "pickups": [(0, 6), (0, 67)],
+     "fences": [(-4, 28, 2), (4, 46, 2), (-4, 60, 2), (4, 74, 2)]},
+    # A keeper that follows closer.
+    {"name": "level_16", "sky": "skies/night.json", "length": 86,
+     "players": [(0, 0), (3, 12), (-3, 24), (3, 37), (-3, 50), (3, 63)],
+     "enemies": [(-1, 18, 6.0, 1.2), (1, 30, 6.0, 1.2), (-1, 43, 6.0, 1.25), (1, 56, 6.0, 1.25),
+                 (-2, 70, 5.0, 1.2)],
+     "patrols": [(34, -5, 5, 2.2, 0.8, 0.0), (70, 5, -5, 2.2, 0.6, 3.0)],
+     "walls": [(-2, 66, 3)],
+     "pickups": [(0, 6)],
+     "fences": [(-4, 28, 2), (4, 46, 2), (-4, 60, 2), (4, 74, 2)],
+     "keepers": [0.6]},
+    {"name": "level_17", "sky": "skies/ember.json", "length": 90,
+     "players": [(0, 0), (3, 12), (-3, 24), (3, 37), (-3, 50), (3, 63), (-2, 74)],
+     "enemies": [(-1, 18, 6.0, 1.2), (1, 30, 6.0, 1.2), (-1, 43, 6.0, 1.25), (1, 56, 6.0, 1.25),
+                 (2, 69, 5.0, 1.0)],
+     "patrols": [(21, 5, -5, 2.2, 0.8, 0.0), (34, -5, 5, 2.2, 0.8, 0.0), (80, 5, -5, 2.2, 0.6, 2.0)],
+     "walls": [(-2, 66, 3)],
+     "pickups": [(0, 6), (0, 78)],
+     "fences": [(-4, 28, 2), (4, 46, 2), (-4, 60, 2), (4, 71, 2), (4, 84, 2)]},
+    # A keeper and a patrol before it, and chasers all the way.
+    {"name": "level_18", "sky": "skies/violet.json", "length": 90,
+     "players": [(0, 0), (3, 12), (-3, 24), (3, 37), (-3, 50), (3, 63), (-2, 74)],
+     "enemies": [(-1, 18, 6.0, 1.2), (1, 30, 6.0, 1.2), (-1, 43, 6.0, 1.25), (1, 56, 6.0, 1.25),
+                 (2, 69, 5.0, 1.0)],
+     "patrols": [(21, 5, -5, 2.2, 0.8, 0.0), (34, -5, 5, 2.2, 0.8, 0.0)],
+     "walls": [(-2, 66, 3)],
+     "pickups": [(0, 6)],
+     "fences": [(-4, 28, 2), (4, 46, 2), (-4, 60, 2), (4, 71, 2), (4, 84, 2)],
+     "keepers": [0.55]},
+    {"name": "level_19", "sky": "skies/mint.json", "length": 94,
+     "players": [(0, 0), (3, 12), (-3, 24), (3, 37), (-3, 50), (3, 63), (-3, 76)],
+     "enemies": [(-1, 18, 6.0, 1.2), (1, 30, 6.0, 1.2), (-1, 43, 6.0, 1.25), (1, 56, 6.0, 1.25),
+                 (2, 69, 5.0, 1.0), (1, 82, 5.0, 1.2)],
+     "patrols": [(21, 5, -5, 2.2, 0.8, 0.0), (34, -5, 5, 2.2, 0.8, 0.0), (60, 5, -5, 2.2, 0.6, 2.0)],
+     "walls": [(-2, 66, 3)],
+     "pickups": [(0, 6)],
+     "fences": [(-4, 28, 2), (4, 46, 2), (-4, 60, 2), (4, 72, 2)],
+     "keepers": [0.6]},
+    # The final level: the longest pitch, everything at once, the keeper that follows most.
+    {"name": "level_20", "sky": "skies/ice.json", "length": 98,
+     "players": [(0, 0), (-3, 12), (3, 24), (-3, 37), (3, 50), (-3, 63), (3, 76)],
+     "enemies": [(1, 18, 6.0, 1.2), (-1, 30, 6.0, 1.2), (1, 43, 6.0, 1.25), (-1, 56, 6.0, 1.25),
+                 (-2, 69, 5.0, 1.0), (-1, 82, 5.0, 1.25)],
+     "patrols": [(21, -5, 5, 2.2, 0.8, 0.0), (34, 5, -5, 2.2, 0.8, 0.0), (60, -5, 5, 2.2, 0.6, 2.0)],
+     "walls": [(2, 66, 3), (-3, 40, 3)],
+     "pickups": [(0, 6)],
+     "fences": [(4, 28, 2), (-4, 46, 2), (4, 60, 2), (-4, 72, 2), (4, 85, 2)],
+     "keepers": [0.65]},
 ]
+
+
+def opponents(layout):
+    """(chasers' summed speed factors, standing guards) of a layout's lone opponents."""
+    chase, guards = 0.0, 0
+    for e in layout.get("enemies", []):
+        radius = e[2] if len(e) > 2 else 7.0
+        speed = e[3] if len(e) > 3 else 1.0
+        if radius > 0:
+            chase += speed
+        else:
+            guards += 1
+    return chase, guards
+
+
+def difficulty(layout):
+    """One figure for how hard a level plays, so the order of levels can be checked to
+    rise: a chaser counts twice its speed factor, a patrol 2, a goalkeeper 4 times its
+    share of the ball's moves, a standing guard 1, a wall member, a fence and a pass 0.5
+    each, and every 20 units of pitch 1."""
+    chase, guards = opponents(layout)
+    return (layout["length"] / 20.0 + 0.5 * (len(layout["players"]) - 1) + 2 * chase + guards +
+            2 * len(layout.get("patrols", [])) + 0.5 * sum(w[2] for w in layout.get("walls", [])) +
+            0.5 * len(layout.get("fences", [])) + 4 * sum(layout.get("keepers", [])))
+
+
+TABLE_BEGIN = "<!-- difficulty table: written by tools/make_levels.py -->"
+TABLE_END = "<!-- end of difficulty table -->"
+
+
+def difficulty_table():
+    rows = ["| level | pitch | passes | chasers | guards | patrols | wall members | keepers | pick-ups | fences"
+            " | difficulty |", "|---|---|---|---|---|---|---|---|---|---|---|"]
+    for i, layout in enumerate(LAYOUTS):
+        chase, guards = opponents(layout)
+        count = len([e for e in layout.get("enemies", []) if (e[2] if len(e) > 2 else 7.0) > 0])
+        keepers = ", ".join("%.2f" % k for k in layout.get("keepers", [])) or "-"
+        rows.append("| %d `%s` | %d | %d | %d | %d | %d | %d | %s | %d | %d | %.1f |" % (
+            i + 1, layout["name"], layout["length"], len(layout["players"]) - 1, count, guards,
+            len(layout.get("patrols", [])), sum(w[2] for w in layout.get("walls", [])), keepers,
+            len(layout.get("pickups", [])), len(layout.get("fences", [])), difficulty(layout)))
+    return "\n".join(rows)
+
+
+def write_table(docs_path):
+    with open(docs_path, encoding="utf-8") as f:
+        text = f.read()
+    a, b = text.index(TABLE_BEGIN), text.index(TABLE_END)
+    text = text[:a + len(TABLE_BEGIN)] + "\n" + difficulty_table() + "\n" + text[b:]
+    with open(docs_path, "w", encoding="utf-8") as f:
+        f.write(text)
 
 
 def main():
@@ -400,6 +550,15 @@ def main():
             f.write("\n")
     # The order of play is the level manager's "levels" list in scenes/game.json.
     print("wrote %d levels to %s" % (len(LAYOUTS), out_dir))
+    figures = [difficulty(layout) for layout in LAYOUTS]
+    for i in range(1, len(figures)):
+        if figures[i] <= figures[i - 1]:
+            sys.exit("make_levels: %s (difficulty %.1f) is not harder than %s (%.1f); the levels must rise"
+                     % (LAYOUTS[i]["name"], figures[i], LAYOUTS[i - 1]["name"], figures[i - 1]))
+    docs = os.path.join(here, "..", "docs", "levels.md")
+    if os.path.exists(docs):
+        write_table(docs)
+        print("wrote the difficulty table to " + docs)
 
 
 if __name__ == "__main__":

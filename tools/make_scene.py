@@ -116,7 +116,10 @@ def scene():
                     {"skybox": "skies/night.json", "levelTemplate": "levels/level_09.json"},
                     {"skybox": "skies/ember.json", "levelTemplate": "levels/level_10.json"},
                     {"skybox": "skies/violet.json", "levelTemplate": "levels/level_11.json"},
-                    {"skybox": "skies/ice.json", "levelTemplate": "levels/level_12.json"}]},
+                    {"skybox": "skies/ice.json", "levelTemplate": "levels/level_12.json"}] + [
+                    {"skybox": sky, "levelTemplate": "levels/level_%02d.json" % (13 + i)} for i, sky in enumerate(
+                        ["skies/sunset.json", "skies/dawn.json", "skies/storm.json", "skies/night.json",
+                         "skies/ember.json", "skies/violet.json", "skies/mint.json", "skies/ice.json"])]},
     ]}
     holder = {"name": "Level Holder"}
     ball = {"name": "Ball", "position": [0, 0.3, 0.6], "layer": "Ball", "components": [

@@ -8,6 +8,7 @@
 #include "field/MonoEnemyController.h"
 #include "field/MonoGatesController.h"
 #include "field/MonoWall.h"
+#include "field/TransformConstraint.h"
 #include "flow/DataGameMain.h"
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
@@ -46,7 +47,22 @@ struct Box {
 
 struct Opponent {
     Vec3 position, velocity;
+    float follow = 0; // a goalkeeper's share of the ball's sideways moves (0: it runs instead)
 };
+
+// The share of the ball's sideways moves an opponent follows: a transform constraint on
+// it or on its parent passing on position x (a goalkeeper); 0 for anyone else.
+float SidewaysFollow(const MonoEnemyController& e) {
+    for (const Transform* t = &e.GetTransform(); t; t = t->Parent()) {
+        if (auto* c = t->Object().GetComponent<TransformConstraint>(); c && c->target)
+            for (const auto& k : c->constraints)
+                if (k.fromTargetValue == TransformConstraint::Constraint::Type::PositionX &&
+                    k.toOwnerValue == TransformConstraint::Constraint::Type::PositionX)
+                    return k.multiplier;
+        if (t != &e.GetTransform()) break; // the opponent itself or its parent
+    }
+    return 0;
+}
 
 struct View {
     std::vector<Opponent> opponents; // standing ones
@@ -203,7 +219,7 @@ PointerFrame Autopilot::Play(Scene& scene) {
     View view;
     for (auto& [key, s] : seen_) {
         auto* e = static_cast<MonoEnemyController*>(const_cast<void*>(key));
-        if (!e->IsRagdolled()) view.opponents.push_back({s.position, s.velocity});
+        if (!e->IsRagdolled()) view.opponents.push_back({s.position, s.velocity, SidewaysFollow(*e)});
     }
     view.boxes = BorderBoxes(scene);
     for (MonoItemBallCharge* p : scene.FindAll<MonoItemBallCharge>())
@@ -241,7 +257,10 @@ PointerFrame Autopilot::Play(Scene& scene) {
                     for (const Box& b : view.boxes)
                         if (b.Contains(p, 0.35f)) cost += 1000;
                     for (const Opponent& o : view.opponents) {
-                        const float d = Flat(p, Predict(o, p, t));
+                        // A goalkeeper slides along with the ball rather than running at it.
+                        const Vec3 at = o.follow != 0 ? o.position + Vec3(o.follow * (p.x - F.x), 0, 0)
+                                                      : Predict(o, p, t);
+                        const float d = Flat(p, at);
                         if (charged) continue; // a charged ball knocks them down
                         if (d < kTouch + 0.3f) cost += 1000;
                         else if (d < kComfort + 1) cost += (kComfort + 1 - d) * 2;

@@ -61,7 +61,9 @@ TEST(Soak, LevelAfterLevelWithoutAReportOrGrowth) {
     int won = 0, failed = 0, givenUp = 0;
     long long frames = 0;
     size_t baseline = 0, peak = 0;
-    const int warmup = std::min(levels / 4, 2 * count);
+    // Every level kept once (the scene keeps each level's objects aside after its first
+    // build) before the baseline is taken.
+    const int warmup = std::min(std::max(levels / 4, count), 2 * count);
     for (int played = 0; played < levels; ++played) {
         int f = 0;
         for (; f < kMaxFramesPerLevel; ++f) {
