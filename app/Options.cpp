@@ -28,11 +28,14 @@ std::string HelpText() {
            "  --help               show this text and exit\n"
            "  --version            print the version and exit\n"
            "  --headless           run without a window, GL or audio device\n"
-           "  --frames N           run N frames (at 1/60 s each when headless), then exit\n"
+           "  --frames N           run N game frames of 1/60 s each (a window paces them by the clock), then exit\n"
            "  --data DIR           the data folder (default: beside the executable, else the source tree)\n"
            "  --save-dir DIR       where saves and preferences go (default: the XDG data folder)\n"
-           "  --window WxH         window size in pixels (default 540x960)\n"
+           "  --window WxH         window size in pixels (default 540x960; a replay: its screen's shape)\n"
            "  --screenshot FILE    write the frame drawn after --frames N to a PNG and exit\n"
+           "                       (the last frame when a replay ends sooner)\n"
+           "  --screenshots DIR    write every frame's picture as DIR/000001.png, 000002.png, ...\n"
+           "                       (needs --frames N, except with --replay: every recorded frame)\n"
            "  --lang LANGUAGE      use this language instead of the device's (English, Russian)\n"
            "  --level N            play level N (0-based)\n"
            "  --autoplay           let the autopilot play (headless: until the level is won or failed)\n"
@@ -83,12 +86,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return fail("dravik: --window expects WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\"");
             o.windowWidth = w;
             o.windowHeight = h;
+            o.windowGiven = true;
         } else if (a == "--data") {
             if (!value(o.dataDir)) return missing("dravik: --data needs a folder");
         } else if (a == "--save-dir") {
             if (!value(o.saveDir)) return missing("dravik: --save-dir needs a folder");
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return missing("dravik: --screenshot needs a PNG file name");
+        } else if (a == "--screenshots") {
+            if (!value(o.screenshots)) return missing("dravik: --screenshots needs a folder for the pictures");
         } else if (a == "--lang") {
             if (!value(v)) return missing("dravik: --lang needs a language: English or Russian");
             const char* known = nullptr;
@@ -105,6 +111,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.record.empty() && !o.replay.empty()) return fail("dravik: --record and --replay cannot be used together");
+    if (!o.screenshots.empty() && o.frames < 0 && o.replay.empty())
+        return fail("dravik: --screenshots needs --frames N, the number of pictures to write");
     r.options = o;
     return r;
 }

@@ -16,7 +16,9 @@ struct Options {
     std::string dataDir;          // empty: beside the executable, else the source tree's
     std::string saveDir;          // empty: the user's XDG data folder
     std::string screenshot;       // PNG to write after `frames` frames
+    std::string screenshots;      // folder for a PNG of every frame: 000001.png, 000002.png, ...
     int windowWidth = 540, windowHeight = 960;
+    bool windowGiven = false;     // --window was given (a replay otherwise takes its screen's shape)
     std::string lang;             // overrides the device language
     int level = -1;               // play this level (0-based) instead of the stored one
     std::string levelOrigin = "--level"; // where `level` came from, for the error line

@@ -2,8 +2,10 @@
 // a one-line JSON summary as the last line of standard output. Exit codes: 0 done,
 // 1 bad data or a failed run, 2 a bad command line.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/AwayHold.h"
+#include "app/FramePacer.h"
 #include "app/Game.h"
 #include "app/InputRecord.h"
 #include "app/Options.h"
@@ -30,7 +33,9 @@ using namespace Dravik;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr double kMaxFrameSeconds = 0.1; // a stall (a dragged window) never jumps the game
+// A window runs at most this many game frames before one picture (with FramePacer's
+// backlog of 0.1 s, a stall slows the game down; it never jumps).
+constexpr int kMaxFramesPerPicture = 6;
 
 // Where a run's pointer comes from besides the window: the autopilot or a recording.
 // Whatever it is, the frames can be written to a recording as they are played.
@@ -52,6 +57,13 @@ struct InputSource {
         replayAt.emplace(r);
     }
     bool ReplayDone() const { return replay && replayAt->Done(); }
+    // The length of the frame `ahead` frames after the next one to play.
+    double SecondsOf(int ahead) const {
+        if (!replay) return kFrame;
+        App::InputRecord::Cursor c = *replayAt;
+        for (int i = 0; i < ahead && !c.Done(); ++i) c.Next();
+        return c.Done() ? kFrame : c.Next().seconds;
+    }
     // The frame to play: from the replay, the autopilot, or the window's own pointer.
     App::RecordedFrame Next(App::Game& game, const PointerFrame& window, float seconds) {
         App::RecordedFrame f{window, seconds};
@@ -114,11 +126,30 @@ int RunCheckLevels(const App::Options& options) {
 // Whether a window run makes sense here; prints why not.
 bool WantWindow(const App::Options& options) {
     if (options.headless) return false;
-    if (!Window::DisplayAvailable() && options.screenshot.empty()) {
+    if (!Window::DisplayAvailable() && options.screenshot.empty() && options.screenshots.empty()) {
         std::fprintf(stderr, "dravik: no display found; running headless\n");
         return false;
     }
     return true;
+}
+
+// Writes the frame just drawn to `path`; false with the line printed.
+bool WritePicture(Renderer& gl, const std::string& path) {
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    std::string error;
+    if (!gl.ReadPixels(pixels, w, h) || !WritePng(path, pixels, w, h, error)) {
+        std::fprintf(stderr, "dravik: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// DIR/000001.png for the first frame, and so on.
+std::string PicturePath(const std::string& dir, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d.png", frame);
+    return (std::filesystem::path(dir) / name).string();
 }
 
 int RunWindowed(App::Game& game, Window& window, const App::Options& options, InputSource& source) {
@@ -130,49 +161,80 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options, In
     }
     Renderer* gl = renderer.get();
     game.UseRenderer(std::move(renderer));
+    // The game sees the window's screen from its start on, so the interface is laid out
+    // for it and a recording is labelled with it. A replay keeps its recorded screen,
+    // which the renderer scales onto the window.
+    auto takeWindowSize = [&] {
+        int w = 1, h = 1;
+        window.DrawableSize(w, h);
+        if (!source.replay) Input::SetScreenSize(w, h);
+        gl->SetViewport(w, h);
+    };
+    takeWindowSize();
     if (!game.Start(error)) return StartFailed(game, error);
-    // A screenshot run stays silent and reproducible; a played window is heard. Without
-    // a sound card the game goes on, its sounds still starting and ending on time.
-    if (options.screenshot.empty()) {
+    // A picture run stays silent and reproducible: it steps fixed 1/60 s frames as fast
+    // as it can draw, so the same command gives the same pictures. A played window is
+    // heard; without a sound card the game goes on, its sounds still starting and ending
+    // on time.
+    const bool pictures = !options.screenshot.empty() || !options.screenshots.empty();
+    if (!pictures) {
         std::string audioError;
         if (!AudioMixer::Instance().OpenDevice(audioError))
             std::fprintf(stderr, "dravik: no sound (%s); playing on silently\n", audioError.c_str());
     }
     if (source.recording) source.BeginRecording();
-    // A screenshot run steps fixed 1/60 s frames, so the same command gives the same picture.
-    bool shot = !options.screenshot.empty();
     int frames = options.frames;
-    if (shot) frames = std::max(frames, 1);
+    if (!options.screenshot.empty()) frames = std::max(frames, 1);
+    // A picture run plays the frames it was asked for; a watched autopilot run without
+    // `keepPlaying` stops when the level ends.
+    auto wantsMore = [&](int played) {
+        if (frames >= 0 && played >= frames) return false;
+        if (source.ReplayDone()) return false;
+        return pictures || !source.pilot || source.pilot->KeepsPlaying() || !Ended(game.Outcome());
+    };
+    App::FramePacer pacer;
     double last = Window::Seconds();
     // A player who leaves the window finds the game where they left it.
-    App::AwayHold away(!shot && !source.replay);
-    for (int i = 0; frames < 0 || i < frames; ++i) {
+    App::AwayHold away(!pictures && !source.replay);
+    int played = 0;
+    while (wantsMore(played)) {
         if (!window.PollEvents() || Application::QuitRequested()) break;
         if (away.SkipFrame(window.Away())) {
             window.WaitForEvents(100);
             last = Window::Seconds(); // the time away is not played
-            --i;                      // a held frame is not one of the frames asked for
+            pacer.Reset();
             continue;
         }
-        int w = 1, h = 1;
-        window.DrawableSize(w, h);
-        if (!source.replay) Input::SetScreenSize(w, h);
-        gl->SetViewport(w, h);
-        double now = Window::Seconds();
-        float dt = shot ? kFrame : static_cast<float>(std::min(now - last, kMaxFrameSeconds));
-        last = now;
-        if (source.ReplayDone()) break;
-        if (source.pilot && !source.pilot->KeepsPlaying() && Ended(game.Outcome())) break;
-        const PointerFrame windowPointer = window.TakePointerFrame();
-        const App::RecordedFrame f = source.Next(game, windowPointer, dt);
-        game.RunFrame(f.seconds, f.pointer);
-        if (shot && i == frames - 1) {
-            std::vector<uint8_t> pixels;
-            int pw = 0, ph = 0;
-            if (!gl->ReadPixels(pixels, pw, ph) || !WritePng(options.screenshot, pixels, pw, ph, error)) {
-                std::fprintf(stderr, "dravik: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
-                return 1;
+        takeWindowSize();
+        // The game frames due before this picture: always whole frames of their own
+        // length, as headless, however long the display takes (see FramePacer).
+        int due = 1;
+        if (!pictures) {
+            const double now = Window::Seconds();
+            pacer.Elapse(now - last);
+            last = now;
+            due = 0;
+            while (due < kMaxFramesPerPicture && pacer.Take(source.SecondsOf(due))) ++due;
+            if (due == 0) {
+                window.WaitForEvents(std::max(1, static_cast<int>(pacer.Until(source.SecondsOf(0)) * 1000)));
+                continue;
             }
+        }
+        for (int k = 0; k < due && wantsMore(played); ++k) {
+            // Of several frames before one picture only the last is drawn.
+            gl->SetDrawing(pictures || k == due - 1);
+            const App::RecordedFrame f = source.Next(game, window.TakePointerFrame(), kFrame);
+            game.RunFrame(f.seconds, f.pointer);
+            ++played;
+            if (!options.screenshots.empty() && !WritePicture(*gl, PicturePath(options.screenshots, played))) return 1;
+        }
+        gl->SetDrawing(true);
+        if (!options.screenshot.empty() && !wantsMore(played)) {
+            // The last frame played, also when a replay ends before --frames N.
+            if (played < frames)
+                std::fprintf(stderr, "dravik: the replay ends after %d frames; %s shows its last frame\n", played,
+                             options.screenshot.c_str());
+            if (!WritePicture(*gl, options.screenshot)) return 1;
         }
         window.SwapBuffers();
     }
@@ -198,9 +260,21 @@ int main(int argc, char** argv) {
         std::cout << "dravik " << DRAVIK_VERSION << "\n";
         return 0;
     }
-    if (options.headless && !options.screenshot.empty()) {
-        std::fprintf(stderr, "dravik: --screenshot draws a real frame and cannot be used with --headless\n");
+    const bool pictures = !options.screenshot.empty() || !options.screenshots.empty();
+    if (options.headless && pictures) {
+        std::fprintf(stderr, "dravik: %s draws real frames and cannot be used with --headless\n",
+                     options.screenshot.empty() ? "--screenshots" : "--screenshot");
         return 2;
+    }
+    // The pictures' folder is made before anything starts, so a bad one costs nothing.
+    if (!options.screenshots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.screenshots, ec);
+        if (ec || !std::filesystem::is_directory(options.screenshots)) {
+            std::fprintf(stderr, "dravik: --screenshots: cannot make the folder \"%s\": %s\n",
+                         options.screenshots.c_str(), ec ? ec.message().c_str() : "not a folder");
+            return 1;
+        }
     }
     options.dataDir = App::FindDataFolder(options.dataDir, argv[0]);
     if (options.checkLevels) return RunCheckLevels(options);
@@ -213,10 +287,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        // The run replays the level and screen it was recorded on.
+        // The run replays the level and screen it was recorded on. Its window takes the
+        // recorded screen's shape (in the default window's bounds) unless --window is given.
         options.level = replay.level;
         options.levelOrigin = options.replay + ": level";
         Input::SetScreenSize(replay.screenWidth, replay.screenHeight);
+        if (!options.windowGiven) {
+            const double scale = std::min(static_cast<double>(options.windowWidth) / replay.screenWidth,
+                                          static_cast<double>(options.windowHeight) / replay.screenHeight);
+            options.windowWidth = std::max(64, static_cast<int>(std::lround(replay.screenWidth * scale)));
+            options.windowHeight = std::max(64, static_cast<int>(std::lround(replay.screenHeight * scale)));
+        }
         source.Replay(replay);
     } else if (options.autoplay) {
         source.pilot = std::make_unique<App::Autopilot>();
@@ -230,16 +311,17 @@ int main(int argc, char** argv) {
         WindowDesc desc;
         desc.width = options.windowWidth;
         desc.height = options.windowHeight;
-        desc.vsync = options.screenshot.empty();
+        desc.vsync = !pictures;
         std::string error;
         if (!window.Open(desc, error)) {
-            if (!options.screenshot.empty()) {
-                std::fprintf(stderr, "dravik: --screenshot needs a window: %s\n", error.c_str());
+            if (pictures) {
+                std::fprintf(stderr, "dravik: %s needs a window: %s\n",
+                             options.screenshot.empty() ? "--screenshots" : "--screenshot", error.c_str());
                 return 1;
             }
             std::fprintf(stderr, "dravik: no window (%s); running headless\n", error.c_str());
             windowed = false;
-        } else if (options.screenshot.empty() && !std::getenv("SDL_VIDEODRIVER") &&
+        } else if (!pictures && !std::getenv("SDL_VIDEODRIVER") &&
                    (window.VideoDriver() == "offscreen" || window.VideoDriver() == "dummy")) {
             // SDL fell back to drawing nowhere: nobody would see the window.
             std::fprintf(stderr, "dravik: no display reachable; running headless\n");

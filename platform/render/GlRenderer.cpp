@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/render/DebugDraw.h"
 #include "platform/render/Overlay2D.h"
@@ -516,7 +517,13 @@ private:
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(overlayProgram_);
-        glUniform2f(glGetUniformLocation(overlayProgram_, "uScreen"), float(width_), float(height_));
+        // The interface is laid out in the game's screen pixels. They are the surface's
+        // own, except when a replay shows a recorded screen in a window of another size:
+        // then the interface is scaled onto the surface like the scene is.
+        const float screenW = Input::ScreenWidth() > 0 ? float(Input::ScreenWidth()) : float(width_);
+        const float screenH = Input::ScreenHeight() > 0 ? float(Input::ScreenHeight()) : float(height_);
+        const float toSurfaceX = float(width_) / screenW, toSurfaceY = float(height_) / screenH;
+        glUniform2f(glGetUniformLocation(overlayProgram_, "uScreen"), screenW, screenH);
         glUniform1i(glGetUniformLocation(overlayProgram_, "uTex"), 0);
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(overlayVao_);
@@ -529,7 +536,8 @@ private:
             glBindTexture(GL_TEXTURE_2D, Texture(c.image));
             if (c.clip) {
                 glEnable(GL_SCISSOR_TEST);
-                glScissor(int(c.clipX), int(c.clipY), int(c.clipW), int(c.clipH));
+                glScissor(int(c.clipX * toSurfaceX), int(c.clipY * toSurfaceY), int(c.clipW * toSurfaceX),
+                          int(c.clipH * toSurfaceY));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }

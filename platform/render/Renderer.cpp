@@ -171,7 +171,7 @@ void Renderer::SetViewport(int w, int h) {
 bool Renderer::ReadPixels(std::vector<uint8_t>&, int&, int&) { return false; }
 
 void Renderer::RunStage(SystemStage stage, float) {
-    if (stage != SystemStage::Draw || !scene_) return;
+    if (stage != SystemStage::Draw || !scene_ || !drawing_) return;
     DrawFrame(*scene_);
 }
 

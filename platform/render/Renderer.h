@@ -75,6 +75,10 @@ public:
     int ViewportHeight() const { return height_; }
     // Draw only the clear colour (the benchmark's baseline).
     void SetClearOnly(bool clearOnly) { clearOnly_ = clearOnly; }
+    // Frames nobody will see (a window that runs several frames per picture) are not
+    // drawn; everything else about them runs.
+    void SetDrawing(bool drawing) { drawing_ = drawing; }
+    bool Drawing() const { return drawing_; }
 
     bool IsNull() const { return null_; }
     // Samples per pixel of the picture drawn: 1 without multisampling (and headless).
@@ -97,6 +101,7 @@ protected:
     Scene* scene_ = nullptr;
     int width_ = 1, height_ = 1;
     bool clearOnly_ = false;
+    bool drawing_ = true;
     RenderStats stats_;
 
 private:

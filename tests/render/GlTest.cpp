@@ -244,6 +244,41 @@ TEST_F(Gl, MultisamplingSmoothsEdgesWhereTheContextOffersIt) {
     EXPECT_GT(between, 100) << "its slanted edges are blended with the background";
 }
 
+// A replay shows a recorded screen in a window of another size: the interface, laid out
+// for the recorded screen's pixels, lands on the surface where it would on that screen,
+// clip rectangles included.
+TEST_F(Gl, AnInterfaceLaidOutForALargerScreenFillsTheSurfaceTheSameWay) {
+    cam->GetTransform().SetPosition({0, 0, -5});
+    const float sw = 2.0f * kW, sh = 2.0f * kH; // the recorded screen
+    Input::SetScreenSize(static_cast<int>(sw), static_cast<int>(sh));
+    Overlay2D& o = FrameOverlay();
+    o.Clear();
+    auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba) {
+        uint32_t base = static_cast<uint32_t>(o.vertices.size());
+        o.vertices.push_back({x0, y0, 0, 1, rgba});
+        o.vertices.push_back({x1, y0, 1, 1, rgba});
+        o.vertices.push_back({x1, y1, 1, 0, rgba});
+        o.vertices.push_back({x0, y1, 0, 0, rgba});
+        o.indices.insert(o.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    };
+    quad(sw - 80, sh - 80, sw, sh, 0x0000FFFFu); // a blue panel in the top-right corner
+    quad(0, 0, sw, 80, 0xFF0000FFu);             // a red bar along the bottom, clipped to its left half
+    o.commands.push_back({nullptr, 0, 6});
+    OverlayCommand clipped{nullptr, 6, 6};
+    clipped.clip = true;
+    clipped.clipX = 0;
+    clipped.clipY = 0;
+    clipped.clipW = sw / 2;
+    clipped.clipH = sh;
+    o.commands.push_back(clipped);
+    Picture p = Frame();
+    Input::SetScreenSize(kW, kH);
+    EXPECT_TRUE(Near(p.At(kW - 10, kH - 10), {0, 0, 1})) << "the corner panel is on the surface";
+    EXPECT_FALSE(Near(p.At(kW - 50, kH - 50), {0, 0, 1})) << "at half its laid-out size";
+    EXPECT_TRUE(Near(p.At(kW / 4.0f, 20), {1, 0, 0})) << "the bar inside its clip";
+    EXPECT_FALSE(Near(p.At(kW * 0.75f, 20), {1, 0, 0})) << "the clip scaled with it";
+}
+
 TEST_F(Gl, ScreenshotWritesAPng) {
     Picture p = Frame();
     std::string path = ::testing::TempDir() + "dravik_shot_" + std::to_string(::getpid()) + ".png";
