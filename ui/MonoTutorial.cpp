@@ -124,6 +124,7 @@ Routine MonoTutorial::TutorialForSmartPeoples() {
 
 void MonoPanelTutorial::ShowMove() {
     clicked = false;
+    startPress_ = Input::Held() ? StartPress::ShownThisFrame : StartPress::None;
     if (viewShowMove) viewShowMove->SetActive(true);
     if (viewShowPointing) viewShowPointing->SetActive(false);
 }
@@ -141,7 +142,19 @@ void MonoPanelTutorial::ShowKickHintForFinger() {
     if (viewHintTap && viewHintTap->ActiveSelf() == down) viewHintTap->SetActive(!down);
 }
 
+void MonoPanelTutorial::WatchStartPress() {
+    // Skips the frame the hint showed in, whichever ran first that frame: the hint or
+    // the tutorial that showed it.
+    if (startPress_ == StartPress::ShownThisFrame) {
+        startPress_ = StartPress::Watching;
+        return;
+    }
+    startPress_ = StartPress::None;
+    if (Input::Held() && viewShowMove && viewShowMove->ActiveSelf()) HandleButtonDown();
+}
+
 void MonoPanelTutorial::OnFrame() {
+    if (startPress_ != StartPress::None) WatchStartPress();
     // The kick hint follows the finger for as long as the pointing hint is up.
     if (viewShowPointing && viewShowPointing->ActiveInHierarchy()) ShowKickHintForFinger();
 }

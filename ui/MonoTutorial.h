@@ -83,6 +83,12 @@ public:
 
 private:
     void ShowKickHintForFinger();
+    // The press on the menu that starts the run goes on to steer, and the touch area
+    // never sees it. Held past the frame after the move hint showed, it counts as the
+    // player's first press on the hints; a tap on Start (lifted at once) does not.
+    enum class StartPress { None, ShownThisFrame, Watching };
+    StartPress startPress_ = StartPress::None;
+    void WatchStartPress();
 };
 
 } // namespace Dravik::Source

@@ -354,6 +354,28 @@ TEST(Tutorial, PressesOnTheHintsHideThemOnceASecondLater) {
     EXPECT_TRUE(Shown(h, "UI/Tutorial/Show Move"));
 }
 
+TEST(Tutorial, TheMenuPressThatGoesOnToSteerHidesTheMoveHintASecondLater) {
+    // The press that starts the run on the menu never reaches the hints' touch area:
+    // held on to steer, it is the player's first press on them; a tap is not.
+    struct Case {
+        const char* name;
+        bool held;
+    };
+    for (const Case c : {Case{"tap on Start", false}, Case{"press held to steer", true}}) {
+        GameHarness h;
+        ASSERT_TRUE(h.Start()) << h.error();
+        h.Frames(3);
+        h.Press(h.ElementCenter("UI/Main Menu/Start Button"));
+        h.Frame();
+        if (!c.held) h.Release();
+        h.Frames(20);
+        ASSERT_TRUE(LayerDefault::Default->Playing()) << c.name;
+        EXPECT_TRUE(Shown(h, "UI/Tutorial/Show Move")) << c.name << ": shown at first";
+        h.Frames(60); // a second and a bit
+        EXPECT_EQ(Shown(h, "UI/Tutorial/Show Move"), !c.held) << c.name;
+    }
+}
+
 TEST(Tutorial, LaterLevelsCarryNoTutorial) {
     GameHarness h({}, 1);
     ASSERT_TRUE(h.Start()) << h.error();
