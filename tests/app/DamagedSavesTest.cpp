@@ -19,18 +19,14 @@
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/store/RunMemory.h"
+#include "tests/harness/FileText.h"
 
 using namespace Dravik;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::ReadAll;
 void WriteText(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }

@@ -14,18 +14,14 @@
 
 #include "app/InputRecord.h"
 #include "platform/render/Screenshot.h"
+#include "tests/harness/FileText.h"
 
 using namespace Dravik;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::ReadAll;
 
 class Outputs : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include "platform/store/PreferencesStore.h"
 #include "services/ProcessorDeferredOperation.h"
 #include "services/ProcessorSaveLoad.h"
+#include "tests/harness/FileText.h"
 
 using namespace Dravik;
 using namespace Dravik::Source;
@@ -25,12 +26,7 @@ void HearLocalDataUpdated() {
     ++updatesHeard;
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::ReadAll;
 
 // An empty save folder, the log (messages only, after the last " ::: "), and a way to
 // launch the game's services in a fresh scene as a new run of the program would.

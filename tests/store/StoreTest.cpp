@@ -15,18 +15,14 @@
 #include "platform/store/BinarySerializer.h"
 #include "platform/store/PreferencesStore.h"
 #include "platform/store/SaveFiles.h"
+#include "tests/harness/FileText.h"
 
 using namespace Dravik;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::ReadAll;
 void WriteRaw(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
