@@ -1,6 +1,6 @@
 // What the game may ask of the device and the application: the system language, the
-// editor flag (never set in a shipped run), a request to quit, and the data and save
-// folders chosen on the command line.
+// editor flag (on only while a level is open for editing: `dravik --edit`), a request to
+// quit, and the data and save folders chosen on the command line.
 #pragma once
 
 #include <string>
@@ -11,7 +11,10 @@ class Application {
 public:
     static std::string SystemLanguage();           // e.g. "English", "Russian"; from --lang or the environment
     static void SetLanguageOverride(std::string language);
-    static bool IsEditor() { return false; }
+    // True while the game runs inside the level editor: play's clock, steps and routines
+    // stay off and the designer drawing is shown. Off in every ordinary run.
+    static bool IsEditor() { return editor_; }
+    static void SetEditor(bool editor) { editor_ = editor; }
     static void Quit() { quitRequested_ = true; }
     static bool QuitRequested() { return quitRequested_; }
     static void ClearQuit() { quitRequested_ = false; }
@@ -25,6 +28,7 @@ public:
     static std::string LanguageFromLocale(const std::string& locale);
 
 private:
+    static inline bool editor_ = false;
     static inline bool quitRequested_ = false;
     static inline std::string saveDir_;
     static inline std::string languageOverride_;

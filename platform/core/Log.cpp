@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/core/Application.h"
+
 namespace Dravik {
 namespace {
 Log::Sink& CurrentSink() {
@@ -44,6 +46,8 @@ const char* LevelName(LogLevel level) {
 } // namespace Log
 
 bool IsDebugBuild() {
+    // A level designer editing a level wants the game's diagnostics whatever the build.
+    if (Application::IsEditor()) return true;
     if (g_debugOverride >= 0) return g_debugOverride == 1;
 #ifdef DRAVIK_DEBUG_BUILD
     return true;

@@ -25,9 +25,10 @@ void SetMinimumLevel(LogLevel level);
 const char* LevelName(LogLevel level);
 } // namespace Log
 
-// True in development builds, where game diagnostics are written.
+// True in development builds and in runs inside the level editor, where game
+// diagnostics are written.
 bool IsDebugBuild();
-// Tests flip this to check both kinds of build in one binary.
+// Tests flip this to check both kinds of build in one binary (the editor counts either way).
 void SetDebugBuildOverride(int value); // -1 = use the build's own flag, 0 = release, 1 = debug
 
 } // namespace Dravik

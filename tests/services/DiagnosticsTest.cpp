@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/camera/Camera.h"
+#include "platform/core/Application.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/render/MeshRenderer.h"
@@ -92,6 +93,18 @@ TEST(DebugLog, ReleaseBuildWritesAndFormatsNothing) {
     Functions::Log(CountingSource{&formatted}, "d");
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(capture.lines.size(), 1u);
+}
+
+// A run inside the level editor writes the diagnostics even from a release build.
+TEST(DebugLog, EditorRunsCountAsDebugBuilds) {
+    LogCapture capture;
+    SetDebugBuildOverride(0);
+    Application::SetEditor(true);
+    Functions::Log(nullptr, "edited");
+    Application::SetEditor(false);
+    Functions::Log(nullptr, "played");
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_TRUE(capture.lines[0].ends_with(" ::: edited")) << capture.lines[0];
 }
 
 TEST(DebugLog, SourcesOfEveryKind) {
