@@ -65,10 +65,13 @@ def button(name, caption, key, pos, color, size=(640, 180), anchor=(0.5, 0.5)):
         "children": [{"name": "Caption", "components": [rect(), text(caption, 72), {"type": "LocalizedText", "LocalizationKey": key}]}]}
 
 
-def panel(name, children, hide_on_start=True, extra_components=None, sound=True, states="anims/panel.json"):
-    comps = [rect(), {"type": "OpacityGroup"}, {"type": "StateAnimator", "states": states},
-             {"type": "MonoPanel", "animator": "UI/%s" % name, "hideOnStart": hide_on_start,
-              "playShowHideAudio": sound}]
+def panel(name, children, hide_on_start=True, extra_components=None, sound=True, states="anims/panel.json",
+          sound_delay=0):
+    monopanel = {"type": "MonoPanel", "animator": "UI/%s" % name, "hideOnStart": hide_on_start,
+                 "playShowHideAudio": sound}
+    if sound_delay:
+        monopanel["showAudioDelay"] = sound_delay
+    comps = [rect(), {"type": "OpacityGroup"}, {"type": "StateAnimator", "states": states}, monopanel]
     comps += extra_components or []
     return {"name": name, "components": comps, "children": children}
 
@@ -222,7 +225,7 @@ def scene():
         label("Subtitle", "The ball was lost", 56, (0, 140), (1000, 110), "#FFCDD2", "failed_hint",
               font=FONT_REGULAR),
         button("Retry Button", "Retry", "retry", (0, -380), BAD),
-    ], states="anims/panel_failed.json",
+    ], states="anims/panel_failed.json", sound_delay=0.65,
         extra_components=[{"type": "MonoPanelFailed", "panel": "UI/Failed", "buttonRestart": "UI/Failed/Retry Button",
                            "textReason": "UI/Failed/Title", "textHint": "UI/Failed/Subtitle"}])
     # The win view keeps the middle of the screen clear and undimmed: the ball in the net

@@ -25,7 +25,8 @@ void MonoPanel::Describe(Fields<MonoPanel>& f) {
         .Add("customAudioOnShow", &MonoPanel::customAudioOnShow)
         .Add("audioOnShow", &MonoPanel::audioOnShow)
         .Add("customAudioOnHide", &MonoPanel::customAudioOnHide)
-        .Add("audioOnHide", &MonoPanel::audioOnHide);
+        .Add("audioOnHide", &MonoPanel::audioOnHide)
+        .Add("showAudioDelay", &MonoPanel::showAudioDelay);
 }
 
 void MonoPanel::OpenPanel() {
@@ -49,9 +50,10 @@ void MonoPanel::Show(State from) {
         StartRoutine(WaitForBlockers());
         return;
     }
+    ++showCount;
     if (from != State::None && playShowHideAudio) {
-        if (customAudioOnShow) audioOnShow.Play(PoolLevel::Global);
-        else if (DataGameMain::Default) DataGameMain::Default->audioOnPanelShow.Play(PoolLevel::GameLevel);
+        if (showAudioDelay > 0.0f) StartRoutine(PlayShowAudioLater(showCount));
+        else PlayShowAudio();
     }
     curShowedPanels().push_back(this);
     GetTransform().SetAsLastSibling();
@@ -89,6 +91,17 @@ void MonoPanel::ScheduleDeactivationCheck() {
 
 void MonoPanel::DeactivationCheck() {
     if (curState == State::Closed) Object().SetActive(false);
+}
+
+void MonoPanel::PlayShowAudio() {
+    if (customAudioOnShow) audioOnShow.Play(PoolLevel::Global);
+    else if (DataGameMain::Default) DataGameMain::Default->audioOnPanelShow.Play(PoolLevel::GameLevel);
+}
+
+// A panel hidden (or shown anew) before its sound was due stays silent for that show.
+Routine MonoPanel::PlayShowAudioLater(int show) {
+    co_await WaitSeconds{showAudioDelay};
+    if (show == showCount && curState == State::Opened) PlayShowAudio();
 }
 
 Routine MonoPanel::WaitForBlockers() {

@@ -45,6 +45,9 @@ public:
     AudioPlayData audioOnShow;
     bool customAudioOnHide = false;
     AudioPlayData audioOnHide;
+    // Game-clock seconds between the show and its sound: a panel whose "Panel In" clip
+    // holds it unseen for a while sounds when it comes into view, not before.
+    float showAudioDelay = 0.0f;
     Event OnPanelShow;
     Event OnPanelHide;
     State curState = State::None;
@@ -71,6 +74,9 @@ private:
     void ScheduleDeactivationCheck();
     void DeactivationCheck();
     Routine WaitForBlockers();
+    void PlayShowAudio();
+    Routine PlayShowAudioLater(int show);
+    int showCount = 0; // which show a delayed sound belongs to
 };
 
 } // namespace Dravik::Source

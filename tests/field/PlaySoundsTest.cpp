@@ -195,7 +195,8 @@ TEST(PlaySounds, AWonLevelKicksAtEveryKickAndCheersOnceAtTheGoal) {
     EXPECT_EQ(log.OfPlay(), ofPlay);
 }
 
-// The scripted mistake: run into the side border. One fail sound, in the frame it fails.
+// The scripted mistake: run into the side border. One fail sound, in the frame it fails;
+// the Failed panel's sound when the panel comes into view, not with the fail sound.
 TEST(PlaySounds, ALostLevelSoundsTheFailureOnceWhenItHappens) {
     GameHarness h({}, 0);
     ASSERT_TRUE(h.Start()) << h.error();
@@ -209,4 +210,9 @@ TEST(PlaySounds, ALostLevelSoundsTheFailureOnceWhenItHappens) {
     h.Frames(60);
     EXPECT_EQ(log.OfPlay(), std::vector<std::string>{"fail"});
     EXPECT_EQ(log.FramesOf("fail"), std::vector<uint64_t>{failedAt});
+    // The panel holds unseen for 0.65 s of the game clock (39 frames at 60 a second).
+    const std::vector<uint64_t> shown = log.FramesOf("panel_show");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GE(shown[0], failedAt + 38);
+    EXPECT_LE(shown[0], failedAt + 41);
 }
