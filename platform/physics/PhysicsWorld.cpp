@@ -125,7 +125,98 @@ bool WorldImpl::ShellsMayTouch(const Shell& a, const Shell& b) const {
         if (o && part.excludeRoot && o->GetTransform().IsChildOf(*part.excludeRoot)) return false;
     }
     if (a.body && a.body == b.body) return false;
-    return (a.layers & b.collides) != 0;
+    if ((a.layers & b.collides) == 0) return false;
+    const bool trigger = a.kind == ShellKind::Trigger || b.kind == ShellKind::Trigger;
+    if (!trigger && (a.pushes || b.pushes)) return true;
+    // A touch that pushes nothing matters only to whoever hears of it: without a
+    // listener on either side, Bullet need not find it at all.
+    return ((a.listens | b.listens) & (trigger ? kHearsTriggers : kHearsContacts)) != 0;
+}
+
+uint8_t WorldImpl::ListeningOf(const Shell& s) const {
+    // The components a touch of one of its colliders is told to: those on the
+    // collider's object and on its body's object (see Listeners).
+    uint8_t hears = 0;
+    auto scan = [&](const SceneObject& o) {
+        for (auto& comp : o.Components()) {
+            if (comp->Expired()) continue;
+            if (!comp->HookUnused(Component::kHookContactBegin) || !comp->HookUnused(Component::kHookContactStay) ||
+                !comp->HookUnused(Component::kHookContactEnd))
+                hears |= kHearsContacts;
+            if (!comp->HookUnused(Component::kHookTriggerEnter) || !comp->HookUnused(Component::kHookTriggerExit))
+                hears |= kHearsTriggers;
+        }
+    };
+    auto side = [&](const Collider& c) {
+        scan(c.Object());
+        if (s.body && &s.body->Object() != &c.Object()) scan(s.body->Object());
+    };
+    switch (s.kind) {
+    case ShellKind::Static:
+    case ShellKind::Trigger:
+        if (s.collider) side(*s.collider);
+        break;
+    case ShellKind::Body:
+        for (const Collider* m : s.members) side(*m);
+        break;
+    case ShellKind::RagdollPart: break; // its touches are told to no one
+    }
+    return hears;
+}
+
+namespace {
+
+// Drops the pairs the filter no longer lets through.
+struct DropUnwantedPairs : btOverlapCallback {
+    explicit DropUnwantedPairs(const btOverlapFilterCallback& f) : filter(f) {}
+    bool processOverlap(btBroadphasePair& pair) override {
+        return !filter.needBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    }
+    const btOverlapFilterCallback& filter;
+};
+
+// Offers the pair cache every proxy overlapping one proxy's box (the filter decides).
+struct OfferPairs : btBroadphaseAabbCallback {
+    OfferPairs(btBroadphaseProxy* s, btOverlappingPairCache& c) : self(s), cache(c) {}
+    bool process(const btBroadphaseProxy* other) override {
+        if (other != self) cache.addOverlappingPair(self, const_cast<btBroadphaseProxy*>(other));
+        return true;
+    }
+    btBroadphaseProxy* self;
+    btOverlappingPairCache& cache;
+};
+
+} // namespace
+
+void WorldImpl::RecheckListening() {
+    // Who listens changes only with the components there are, which move the structure
+    // version; shells built since carry their own already.
+    const uint64_t version = scene.StructureVersion();
+    if (version == listeningCheckedAt) return;
+    listeningCheckedAt = version;
+    risen.clear();
+    bool fell = false;
+    auto check = [&](Shell& s) {
+        const uint8_t now = ListeningOf(s);
+        if (now == s.listens) return;
+        if (now & ~s.listens) risen.push_back(&s);
+        if (s.listens & ~now) fell = true;
+        s.listens = now;
+    };
+    for (Collider* c : colliders)
+        if (c->shell_ && c->shell_->kind != ShellKind::Body) check(*c->shell_);
+    for (RigidBody* b : bodies) check(*b->shell_);
+    btOverlappingPairCache& cache = *world->getPairCache();
+    if (fell) {
+        DropUnwantedPairs drop(*filter);
+        cache.processAllOverlappingPairs(&drop, dispatcher.get());
+    }
+    for (Shell* s : risen) {
+        if (!s->inWorld) continue;
+        btBroadphaseProxy* proxy = s->object->getBroadphaseHandle();
+        OfferPairs offer(proxy, cache);
+        broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, offer);
+    }
 }
 
 RigidBody* WorldImpl::FindBody(const Transform& from) {
@@ -347,6 +438,7 @@ void WorldImpl::BuildSolo(Collider& c) {
     s->shape = s->shapes.front().get();
     s->layers = 1u << (c.layer_ & 31);
     s->collides = CollideMaskOf(s->layers);
+    s->listens = ListeningOf(*s);
     s->object = std::make_unique<btCollisionObject>();
     btCollisionObject& o = *s->object;
     o.setCollisionShape(s->shape);
@@ -406,6 +498,8 @@ void WorldImpl::RebuildBody(RigidBody& b) {
     }
     for (Collider* m : s.members) s.layers |= 1u << (m->layer_ & 31);
     s.collides = CollideMaskOf(s.layers);
+    s.pushes = !b.isKinematic_ && !s.members.empty();
+    s.listens = ListeningOf(s);
     btCollisionShape* top = shapes.front().get();
 
     float mass = b.isKinematic_ ? 0.0f : std::max(b.mass_, 1e-4f);
@@ -918,6 +1012,7 @@ void WorldImpl::Step(float dt) {
     stepDt = dt;
     CheckChains();
     Rebuild();
+    RecheckListening();
     SyncBefore(dt);
     world->stepSimulation(dt, 0, dt);
     SyncAfter();
@@ -951,6 +1046,7 @@ RagdollState* WorldImpl::CreateRagdoll(Ragdoll& owner, const std::vector<Ragdoll
         part.shell = std::make_unique<Shell>();
         Shell& sh = *part.shell;
         sh.kind = ShellKind::RagdollPart;
+        sh.pushes = true;
         sh.ragdoll = &owner;
         sh.excludeRoot = &owner.GetTransform();
         sh.layers = 1u << (bone->Layer() & 31);
@@ -1125,5 +1221,9 @@ void PhysicsWorld::OnLayerChanged(SceneObject& object) { impl_->OnLayerChanged(o
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(impl_->world->getNumCollisionObjects()); }
 
 size_t PhysicsWorld::TouchingPairCount() const { return impl_->previous.size(); }
+
+size_t PhysicsWorld::BroadphasePairCount() const {
+    return static_cast<size_t>(impl_->world->getPairCache()->getNumOverlappingPairs());
+}
 
 } // namespace Dravik

@@ -11,7 +11,10 @@
 // order in which the colliders first joined the world). Callbacks may destroy objects
 // or disable colliders: what is gone is skipped.
 // Contacts are reported for every touching pair of colliders where at least one side
-// has a body (kinematic bodies included), as the layer matrix allows.
+// has a body (kinematic bodies included), as the layer matrix allows. A touch that
+// pushes nothing (a kinematic body against a static collider or another kinematic one,
+// anything against a trigger) is looked for only while some component on either side
+// handles that kind of event: Bullet does no work for touches nobody hears of.
 #pragma once
 
 #include <memory>
@@ -57,6 +60,7 @@ public:
 
     size_t BodyCount() const;      // Bullet bodies and collision objects in the world
     size_t TouchingPairCount() const;
+    size_t BroadphasePairCount() const; // overlapping pairs Bullet keeps and tests each step
 
     Scene& GetScene() const { return scene_; }
     physics_detail::WorldImpl& Impl() { return *impl_; }

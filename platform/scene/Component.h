@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/scene/Contact.h"
 #include "platform/scene/Ref.h"
@@ -89,6 +90,27 @@ public:
     };
     // True once `hook` ran its empty default: calling it again would do nothing.
     bool HookUnused(Hook hook) const { return (unused_ & hook) != 0; }
+
+    // The contact and trigger hooks that `T` leaves as the empty defaults, known from its
+    // declarations alone: `&T::OnContactBegin` names the class that last declared it, so
+    // it is Component's own exactly when neither T nor a class between overrides it.
+    // Set on every component as it is added, so the physics layer knows up front which
+    // touches nobody listens to (and need not be found at all).
+    template <class T>
+    static constexpr uint8_t DefaultContactHooks() {
+        uint8_t hooks = 0;
+        if constexpr (std::is_same_v<decltype(&T::OnContactBegin), void (Component::*)(const Contact&)>)
+            hooks |= kHookContactBegin;
+        if constexpr (std::is_same_v<decltype(&T::OnContactStay), void (Component::*)(const Contact&)>)
+            hooks |= kHookContactStay;
+        if constexpr (std::is_same_v<decltype(&T::OnContactEnd), void (Component::*)(const Contact&)>)
+            hooks |= kHookContactEnd;
+        if constexpr (std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(const TriggerContact&)>)
+            hooks |= kHookTriggerEnter;
+        if constexpr (std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(const TriggerContact&)>)
+            hooks |= kHookTriggerExit;
+        return hooks;
+    }
 
 private:
     friend class Scene;

@@ -43,6 +43,7 @@ public:
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
+        ref.unused_ |= Component::DefaultContactHooks<T>();
         Attach(std::move(owned));
         return ref;
     }

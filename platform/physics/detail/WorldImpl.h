@@ -74,6 +74,11 @@ private:
 
 enum class ShellKind : uint8_t { Static, Trigger, Body, RagdollPart };
 
+// Bits of Shell::listens: some component that may be told of its touches handles
+// contacts (begin, stay or end) / trigger events (enter or exit).
+constexpr uint8_t kHearsContacts = 1;
+constexpr uint8_t kHearsTriggers = 2;
+
 // A collider as reading contacts needs it: kept on the shell when its colliders are set,
 // so a step's contacts are read without visiting the colliders themselves.
 struct ShellCollider {
@@ -88,6 +93,10 @@ struct alignas(64) Shell {
     static constexpr size_t kNearChildren = 2;
     ShellKind kind = ShellKind::Static;
     bool compound = false;
+    // A dynamic body or ragdoll part: its touches push. Other touches (a kinematic body
+    // against a static collider, anything against a trigger) only ever tell listeners.
+    bool pushes = false;
+    uint8_t listens = 0;             // kHears* bits: who on its colliders' objects hears their touches
     uint32_t childCount = 0;         // compound: the children in `children`
     RigidBody* body = nullptr;       // Body: its component; Trigger: the body it rides on
     // Who a contact point on it belongs to, as set by the last build: for a compound,
@@ -190,6 +199,10 @@ struct WorldImpl {
     bool LayersCollide(int a, int b) const { return (matrix[static_cast<size_t>(a & 31)] >> (b & 31)) & 1u; }
     uint32_t CollideMaskOf(uint32_t layers) const;
     bool ShellsMayTouch(const Shell& a, const Shell& b) const;
+    uint8_t ListeningOf(const Shell& s) const;
+    // After components came or went: the shells whose listeners changed get the pairs
+    // they now need, and pairs nobody needs any more go.
+    void RecheckListening();
     void OnLayerChanged(SceneObject& object);
     void RefreshAll();
 
@@ -242,6 +255,8 @@ struct WorldImpl {
     bool anyDirty = false;
     uint64_t chainsCheckedAt = ~uint64_t{0}; // the scene's structure version at the last CheckChains
     std::vector<Collider*> below; // reused by Rebuild
+    uint64_t listeningCheckedAt = ~uint64_t{0}; // the scene's structure version at the last RecheckListening
+    std::vector<Shell*> risen;                  // reused by RecheckListening
 
     // The colliders with a shell of their own (static ones and triggers), in
     // registration order, and their transforms: what SyncBefore places each step. Made
