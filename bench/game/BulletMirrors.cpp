@@ -61,13 +61,14 @@ std::unique_ptr<btCollisionObject> CopyInto(const btCollisionObject& src, btDisc
     return copy;
 }
 
-std::unique_ptr<btDiscreteDynamicsWorld> MakeWorld(physics_detail::WorldImpl& game, btCollisionDispatcher& dispatcher,
-                                                   btDbvtBroadphase& broadphase, btSequentialImpulseConstraintSolver& solver,
+std::unique_ptr<btDiscreteDynamicsWorld> MakeWorld(btDiscreteDynamicsWorld& game, btOverlapFilterCallback& filter,
+                                                   btCollisionDispatcher& dispatcher, btDbvtBroadphase& broadphase,
+                                                   btSequentialImpulseConstraintSolver& solver,
                                                    btDefaultCollisionConfiguration& config) {
     auto world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
-    world->setGravity(game.world->getGravity());
+    world->setGravity(game.getGravity());
     world->setForceUpdateAllAabbs(false);
-    world->getPairCache()->setOverlapFilterCallback(game.filter.get());
+    world->getPairCache()->setOverlapFilterCallback(&filter);
     return world;
 }
 
@@ -89,8 +90,8 @@ long long ReadStep(btDiscreteDynamicsWorld& world, btCollisionDispatcher& dispat
 
 // ---------------------------------------------------------------- shadow
 
-ShadowMirror::ShadowMirror(physics_detail::WorldImpl& game) : game_(game) {
-    world_ = MakeWorld(game, dispatcher_, broadphase_, solver_, config_);
+ShadowMirror::ShadowMirror(btDiscreteDynamicsWorld& game, btOverlapFilterCallback& filter) : game_(game) {
+    world_ = MakeWorld(game, filter, dispatcher_, broadphase_, solver_, config_);
 }
 
 ShadowMirror::~ShadowMirror() {
@@ -116,7 +117,7 @@ void ShadowMirror::Remove(Entry& e) {
 
 void ShadowMirror::BeforeFrame() {
     ++frame_;
-    const btCollisionObjectArray& all = game_.world->getCollisionObjectArray();
+    const btCollisionObjectArray& all = game_.getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) {
         const btCollisionObject* src = all[i];
         auto it = entries_.find(src);
@@ -138,7 +139,7 @@ double ShadowMirror::AfterFrame(int steps, float dt) {
     if (steps <= 0) return 0;
     kinematic_.clear();
     kinematicPoses_.clear();
-    const btCollisionObjectArray& all = game_.world->getCollisionObjectArray();
+    const btCollisionObjectArray& all = game_.getCollisionObjectArray();
     // Copies whose game object went, or changed, go first: the pair filter reads the
     // game's side of every pair a new copy meets, and theirs may be gone.
     for (int i = 0; i < all.size(); ++i) {
@@ -233,12 +234,12 @@ StillMirror::~StillMirror() {
         for (auto& o : objects_) world_->removeCollisionObject(o.get());
 }
 
-void StillMirror::Build(physics_detail::WorldImpl& game) {
+void StillMirror::Build(btDiscreteDynamicsWorld& game, btOverlapFilterCallback& filter) {
     if (world_)
         for (auto& o : objects_) world_->removeCollisionObject(o.get());
     objects_.clear();
-    world_ = MakeWorld(game, dispatcher_, broadphase_, solver_, config_);
-    const btCollisionObjectArray& all = game.world->getCollisionObjectArray();
+    world_ = MakeWorld(game, filter, dispatcher_, broadphase_, solver_, config_);
+    const btCollisionObjectArray& all = game.getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) objects_.push_back(CopyInto(*all[i], *world_));
 }
 

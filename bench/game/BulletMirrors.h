@@ -1,6 +1,7 @@
 // Raw Bullet beside the game, for the frame cost figures: worlds of plain Bullet objects
-// that share the game world's shapes and its pair filter (so exactly the same pairs
-// meet), stepped with no engine around them.
+// that share the game world's shapes and a pair filter (the game's own, so exactly the
+// pairs the game's rules need meet; or one pairing everything, for comparison), stepped
+// with no engine around them.
 //
 // ShadowMirror follows the game frame by frame: the same objects, each frame started
 // from the game's state before the frame and stepped as often as the game stepped, with
@@ -16,13 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/physics/detail/WorldImpl.h"
 
 namespace Dravik::Bench {
 
 class ShadowMirror {
 public:
-    explicit ShadowMirror(physics_detail::WorldImpl& game);
+    ShadowMirror(btDiscreteDynamicsWorld& game, btOverlapFilterCallback& filter);
     ~ShadowMirror();
     ShadowMirror(const ShadowMirror&) = delete;
     ShadowMirror& operator=(const ShadowMirror&) = delete;
@@ -63,7 +63,7 @@ private:
     void Remove(Entry& e);
     double Step(float dt);
 
-    physics_detail::WorldImpl& game_;
+    btDiscreteDynamicsWorld& game_;
     btDefaultCollisionConfiguration config_;
     btCollisionDispatcher dispatcher_{&config_};
     btDbvtBroadphase broadphase_;
@@ -103,7 +103,7 @@ public:
     StillMirror(const StillMirror&) = delete;
     StillMirror& operator=(const StillMirror&) = delete;
     // Copies the game's bodies as they stand now.
-    void Build(physics_detail::WorldImpl& game);
+    void Build(btDiscreteDynamicsWorld& game, btOverlapFilterCallback& filter);
     // One step and what any game reads after it: the poses and the touching points.
     void Step(float dt);
 

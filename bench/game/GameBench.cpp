@@ -46,7 +46,7 @@
 #include "platform/core/Input.h"
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/physics/detail/WorldImpl.h"
+#include "platform/physics/PhysicsWorldProbe.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "tests/harness/ScriptedFinger.h"
@@ -172,6 +172,7 @@ struct PlayFigures {
     double frameSeconds = 0, rawStepSeconds = 0, ratio = 0;
     double ratioInPlay = 0; // the same over frames of play only (raw Bullet for their steps)
     double ratioStill = 0;  // against a still copy of the bodies (kinematic ones not moved)
+    double ratioAllPairs = 0; // against raw Bullet keeping every pair it would left alone
     double tickGameUs = 0, tickShadowUs = 0; // Bullet's own step, timed from inside, in each world
     double restartSeconds = 0;     // Restart() and the extra cost of the frame after it
     double restartCallSeconds = 0; // Restart() alone
@@ -212,17 +213,23 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     fs::path dir = TempSaveDir("play");
     auto game = MakeGame(level, dir);
     Player player(who, 11);
-    physics_detail::WorldImpl& impl = PhysicsWorld::Of(game->GetScene()).Impl();
-    // Both go before the restarts below, while the objects they copied are still there.
-    std::optional<Bench::ShadowMirror> shadowWorld(std::in_place, impl);
+    const PhysicsWorldProbe probe(PhysicsWorld::Of(game->GetScene()));
+    // They go before the restarts below, while the objects they copied are still there.
+    // The shadow meets only the pairs the game's rules need (the game's own filter); the
+    // second one every pair Bullet would keep if left alone, for the figure it gave before.
+    std::optional<Bench::ShadowMirror> shadowWorld(std::in_place, probe.BulletWorld(), probe.PairFilter());
+    std::optional<Bench::ShadowMirror> everyPairWorld(std::in_place, probe.BulletWorld(), probe.EveryPairFilter());
     std::optional<Bench::StillMirror> stillWorld(std::in_place);
     Bench::ShadowMirror& shadow = *shadowWorld;
+    Bench::ShadowMirror& everyPair = *everyPairWorld;
     Bench::StillMirror& still = *stillWorld;
     auto frame = [&](const PointerFrame& p) {
         const uint64_t steps = Time().physicsStepCount;
         shadow.BeforeFrame();
+        everyPair.BeforeFrame();
         game->RunFrame(kFrame, p);
         shadow.AfterFrame(static_cast<int>(Time().physicsStepCount - steps), Time().fixedDeltaTime);
+        everyPair.AfterFrame(static_cast<int>(Time().physicsStepCount - steps), Time().fixedDeltaTime);
     };
 
     // Warm up: a few levels' worth of play so every pool and cache is at its size.
@@ -237,9 +244,9 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     const char* trace = std::getenv("DRAVIK_BENCH_ALLOC_TRACE");
     g_traceLeft = trace ? std::atoi(trace) : 0;
     // Bullet's own step in both worlds, timed from inside (they go before the game does).
-    std::optional<Bench::TickClock> gameTicks(std::in_place, *impl.world);
+    std::optional<Bench::TickClock> gameTicks(std::in_place, probe.BulletWorld());
     std::optional<Bench::TickClock> shadowTicks(std::in_place, shadow.World());
-    double gameTotal = 0, rawTotal = 0, playTotal = 0, playRaw = 0, stillTotal = 0;
+    double gameTotal = 0, rawTotal = 0, everyPairTotal = 0, playTotal = 0, playRaw = 0, stillTotal = 0;
     long long rawSteps = 0;
     long long allocs[4] = {0, 0, 0, 0}, frames[4] = {0, 0, 0, 0};
     Situation previous = Situation::Other;
@@ -254,6 +261,7 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
             const MonoUI::State screenBefore = MonoUI::Default->CurState();
             const MonoPlayerController* carrierBefore = MonoPlayerController::Current();
             shadow.BeforeFrame();
+            everyPair.BeforeFrame();
             const long long a0 = static_cast<long long>(AllocationCount());
             const bool steady = before != Situation::Other && before == previous;
             if (steady && g_traceLeft > 0) OnAllocation(TraceAllocation);
@@ -270,6 +278,7 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
             const int stepsNow = static_cast<int>(Time().physicsStepCount - stepsThen);
             const double shadowSpent = shadow.AfterFrame(stepsNow, Time().fixedDeltaTime);
             rawTotal += shadowSpent;
+            everyPairTotal += everyPair.AfterFrame(stepsNow, Time().fixedDeltaTime);
             if (playingBefore && LayerDefault::Default->Playing()) {
                 playTotal += spent;
                 playRaw += shadowSpent;
@@ -287,13 +296,14 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
         gameTotal += stretch;
         out.gameSteps += steps;
         rawSteps += steps;
-        still.Build(impl);
+        still.Build(probe.BulletWorld(), probe.PairFilter());
         still.Step(Time().fixedDeltaTime); // the copy's first step builds its pairs: not counted
         auto t0 = Clock::now();
         for (int i = 0; i < steps; ++i) still.Step(Time().fixedDeltaTime);
         stillTotal += Since(t0);
     }
     out.ratio = gameTotal / rawTotal;
+    out.ratioAllPairs = gameTotal / everyPairTotal;
     out.ratioInPlay = playTotal / playRaw;
     out.ratioStill = gameTotal / stillTotal;
     out.tickGameUs = gameTicks->MicrosecondsPerTick();
@@ -301,6 +311,7 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     gameTicks.reset();
     shadowTicks.reset();
     shadowWorld.reset();
+    everyPairWorld.reset();
     stillWorld.reset();
     long long playedFrames = 0;
     for (long long f : frames) playedFrames += f;
@@ -404,6 +415,7 @@ int main() {
     auto printPlay = [](const PlayFigures& play, const PlayFigures& finger) {
         Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_in_play", play.ratioInPlay, "ratio");
+        Print("frame_cost_ratio_vs_raw_bullet_all_pairs", play.ratioAllPairs, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_seeded_finger", finger.ratio, "ratio");
         Print("frame_cost_ratio_vs_still_bullet", play.ratioStill, "ratio");
         Print("frame_cost_ratio_vs_still_bullet_seeded_finger", finger.ratioStill, "ratio");

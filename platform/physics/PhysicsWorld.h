@@ -63,9 +63,15 @@ public:
     size_t BroadphasePairCount() const; // overlapping pairs Bullet keeps and tests each step
 
     Scene& GetScene() const { return scene_; }
-    physics_detail::WorldImpl& Impl() { return *impl_; }
 
 private:
+    // The Bullet side, for the physics components and the benchmarks' probe only.
+    friend class Collider;
+    friend class RigidBody;
+    friend class Ragdoll;
+    friend class PhysicsWorldProbe;
+    physics_detail::WorldImpl& Impl() { return *impl_; }
+
     Scene& scene_;
     std::unique_ptr<physics_detail::WorldImpl> impl_;
 };
