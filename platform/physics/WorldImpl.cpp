@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include "platform/core/Log.h"
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Ragdoll.h"
@@ -16,6 +17,7 @@
 namespace Dravik::physics_detail {
 
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o), scene(o.GetScene()) {
+    KeepBulletMemory();
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
