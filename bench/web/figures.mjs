@@ -73,7 +73,12 @@ try {
   if (frames.length < 60) throw new Error(`only ${frames.length} animation frames counted; does the page draw on requestAnimationFrame?`);
   const seconds = (frames[frames.length - 1].ts - frames[0].ts) / 1000;
   const work = frames.map((f) => f.work);
-  console.error(`web: autoplay ${summary.text}; ${frames.length} frames in ${seconds.toFixed(2)} s; work p50 ${quantile(work, 0.5).toFixed(3)} p95 ${quantile(work, 0.95).toFixed(3)} max ${Math.max(...work).toFixed(3)} ms`);
+  // A slow display plays several game frames per picture: the split shows both costs.
+  const gameFrames = JSON.parse(summary.text).frames;
+  const total = work.reduce((a, b) => a + b, 0);
+  console.error(`web: autoplay ${summary.text}; ${frames.length} pictures in ${seconds.toFixed(2)} s ` +
+    `(${(gameFrames / frames.length).toFixed(2)} game frames each); work per picture p50 ${quantile(work, 0.5).toFixed(3)} ` +
+    `p95 ${quantile(work, 0.95).toFixed(3)} max ${Math.max(...work).toFixed(3)} ms; per game frame ${(total / gameFrames).toFixed(3)} ms`);
 
   console.log(`web_download_mb_gzipped ${(gz / 1e6).toFixed(3)} MB`);
   console.log(`web_first_frame_seconds ${mean(firstFrames).toFixed(3)} s`);

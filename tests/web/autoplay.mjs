@@ -13,6 +13,10 @@ webTest('web autoplay', async ({ args, server, page }) => {
   const native = nativeAutoplay(args.dravik, level);
 
   await page.goto(`${server.url}?autoplay&level=${level}`);
+  // A picture of the play itself, about half way through, for a look.
+  await page.waitForLine(/dravik: first frame/, 60000);
+  await page.sleep(500 * JSON.parse(native).game_time);
+  await page.screenshot(`${args.shots}/web-autoplay-level-${level}.png`);
   const line = await page.waitForLine(isSummary, Math.max(1, args.timeout - 20) * 1000, { what: "with the summary" });
   const web = JSON.parse(line.text);
   console.log(`native: ${native}\npage:   ${line.text}`);

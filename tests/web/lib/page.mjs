@@ -74,8 +74,8 @@ export class Page {
     await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile });
   }
 
-  async enableTouch() {
-    await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  async enableTouch(enabled = true) {
+    await this.send('Emulation.setTouchEmulationEnabled', enabled ? { enabled, maxTouchPoints: 1 } : { enabled });
   }
 
   async goto(url) {
@@ -133,6 +133,16 @@ export class Page {
 
   probe() {
     return this.evaluate('window.__dravikProbe && { firstFrameMs: window.__dravikProbe.firstFrameMs, frames: window.__dravikProbe.frames.length }');
+  }
+
+  // Waits until the page has run `n` more animation frames (a slow page takes longer).
+  async waitFrames(n, ms = 30000) {
+    const count = 'window.__dravikProbe.frames.length';
+    const until = (await this.evaluate(count)) + n, end = Date.now() + ms;
+    while ((await this.evaluate(count)) < until) {
+      if (Date.now() > end) throw new Error(`the page ran fewer than ${n} animation frames in ${ms} ms`);
+      await this.sleep(10);
+    }
   }
 
   async screenshot(file) {
