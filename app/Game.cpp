@@ -156,6 +156,11 @@ Game::~Game() {
     if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
 }
 
+void Game::UseLevelContent(int index, std::shared_ptr<Template> content) {
+    contentIndex_ = index;
+    content_ = std::move(content);
+}
+
 void Game::UseRenderer(std::unique_ptr<Renderer> renderer) {
     if (renderer_) renderer_->Detach();
     renderer_ = std::move(renderer);
@@ -188,6 +193,10 @@ bool Game::Start(std::string& error) {
     if (!levels) {
         error = "dravik: scenes/game.json has no level manager (LayerDefault)";
         return false;
+    }
+    if (content_ && contentIndex_ >= 0 && static_cast<size_t>(contentIndex_) < levels->levels.size()) {
+        auto& slot = levels->levels[static_cast<size_t>(contentIndex_)].levelTemplate;
+        slot = Asset<Template>(slot.Path(), content_);
     }
     // --level N plays that level: it becomes the stored level to play before the level
     // manager reads it. A level the game does not have is a mistake on the command line.

@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "platform/core/Input.h"
+#include "platform/data/SceneFile.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 
@@ -45,6 +46,9 @@ public:
     // One frame with the pointer as the window (or a test, or a replay) saw it.
     void RunFrame(float seconds, const PointerFrame& pointer);
     Scene& GetScene() { return *scene_; }
+    // Level `index` of the level manager's list is built from `content` instead of its
+    // file (a level being edited, played before it is saved). Call before Start.
+    void UseLevelContent(int index, std::shared_ptr<Template> content);
     // The renderer that draws the scene; Start uses the null one unless one was given.
     void UseRenderer(std::unique_ptr<Renderer> renderer);
     Renderer& GetRenderer() { return *renderer_; }
@@ -59,6 +63,8 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<Renderer> renderer_; // after scene_: detaches from it before the scene goes
     int frames_ = 0;
+    int contentIndex_ = -1;
+    std::shared_ptr<Template> content_;
     StartFailure startFailure_ = StartFailure::None;
 };
 

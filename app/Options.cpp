@@ -42,6 +42,7 @@ std::string HelpText() {
            "  --record FILE        write the pointer input of every frame to FILE (docs/input-recording.md)\n"
            "  --replay FILE        play back recorded pointer input\n"
            "  --check-levels       check every level and exit\n"
+           "  --resave-levels      write every level file back in the level editor's form and exit\n"
            "The last line of a headless run is a one-line JSON summary.\n";
 }
 
@@ -69,6 +70,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--check-levels") o.checkLevels = true;
+        else if (a == "--resave-levels") o.resaveLevels = true;
         else if (a == "--frames") {
             if (!value(v)) return missing("dravik: --frames needs a number of frames");
             if (!ParseInt(v, o.frames) || o.frames < 0)

@@ -25,6 +25,7 @@ struct Options {
     bool autoplay = false;
     std::string record, replay;
     bool checkLevels = false;
+    bool resaveLevels = false;
 };
 
 struct ParseResult {

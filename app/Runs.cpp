@@ -42,13 +42,16 @@ struct SaveFolder {
 };
 
 // A game on `level` in a save folder of its own, on the headless screen, not started yet.
-std::unique_ptr<Game> FreshGame(const Options& base, int level, const SaveFolder& save) {
+std::unique_ptr<Game> FreshGame(const Options& base, int level, const SaveFolder& save,
+                                const std::shared_ptr<Template>& content) {
     Options o = base;
     o.level = level;
     o.saveDir = save.path.string();
     Input::Reset();
     Input::SetScreenSize(1080, 1920);
-    return std::make_unique<Game>(o);
+    auto game = std::make_unique<Game>(o);
+    if (content) game->UseLevelContent(level, content);
+    return game;
 }
 
 // What is wrong with the level now in the scene, or empty.
@@ -137,80 +140,80 @@ std::string LevelCheck::Line() const {
     return s + "FAILED: " + problem;
 }
 
-std::vector<LevelCheck> CheckLevels(const Options& base, std::string& error, int maxWinFrames) {
-    std::vector<LevelCheck> out;
-    int count = 0;
+LevelCheck CheckLevel(const Options& base, int level, const std::shared_ptr<Template>& content, int maxWinFrames) {
+    LevelCheck check;
+    check.level = level;
     {
         SaveFolder save;
-        Options o = base;
-        o.level = 0;
-        o.saveDir = save.path.string();
-        Input::Reset();
-        Input::SetScreenSize(1080, 1920);
-        Game game(o);
+        std::unique_ptr<Game> fresh = FreshGame(base, level, save, content);
+        Game& game = *fresh;
         std::string startError;
-        if (!game.Start(startError) && !LayerDefault::Default) {
-            error = startError;
-            return out;
+        const bool started = game.Start(startError);
+        if (LayerDefault::Default && level < static_cast<int>(LayerDefault::Default->levels.size()))
+            check.file = LayerDefault::Default->levels[static_cast<size_t>(level)].levelTemplate.Path();
+        if (!started) {
+            check.problem = startError;
+            return check;
         }
-        count = LayerDefault::Default ? static_cast<int>(LayerDefault::Default->levels.size()) : 0;
-        if (count == 0) {
-            error = "dravik: the level manager lists no levels";
-            return out;
+        game.RunFrame(kHeadlessFrame, PointerFrame{});
+        check.problem = CheckContents(game.GetScene());
+        if (!check.problem.empty()) {
+            return check;
         }
+        const RunSummary won = Autoplay(game, maxWinFrames);
+        if (won.result != "won") {
+            check.problem = "the autopilot did not win (" + won.result + " after " + std::to_string(won.frames) +
+                            " frames)";
+            return check;
+        }
+        check.winFrames = won.frames;
     }
-    for (int i = 0; i < count; ++i) {
-        LevelCheck check;
-        check.level = i;
-        {
-            SaveFolder save;
-            std::unique_ptr<Game> fresh = FreshGame(base, i, save);
-            Game& game = *fresh;
-            std::string startError;
-            const bool started = game.Start(startError);
-            if (LayerDefault::Default && i < static_cast<int>(LayerDefault::Default->levels.size()))
-                check.file = LayerDefault::Default->levels[static_cast<size_t>(i)].levelTemplate.Path();
-            if (!started) {
-                check.problem = startError;
-                out.push_back(check);
-                continue;
-            }
-            game.RunFrame(kHeadlessFrame, PointerFrame{});
-            check.problem = CheckContents(game.GetScene());
-            if (!check.problem.empty()) {
-                out.push_back(check);
-                continue;
-            }
-            const RunSummary won = Autoplay(game, maxWinFrames);
-            if (won.result != "won") {
-                check.problem = "the autopilot did not win (" + won.result + " after " + std::to_string(won.frames) +
-                                " frames)";
-                out.push_back(check);
-                continue;
-            }
-            check.winFrames = won.frames;
+    {
+        SaveFolder save;
+        std::unique_ptr<Game> fresh = FreshGame(base, level, save, content);
+        Game& game = *fresh;
+        std::string startError;
+        game.Start(startError);
+        RunSummary s = game.Outcome();
+        for (int f = 0; f < 1200 && s.result != "failed" && s.result != "won"; ++f) {
+            game.RunFrame(kHeadlessFrame, Autopilot::SteerIntoBorder(game.GetScene()));
+            s = game.Outcome();
         }
-        {
-            SaveFolder save;
-            std::unique_ptr<Game> fresh = FreshGame(base, i, save);
-            Game& game = *fresh;
-            std::string startError;
-            game.Start(startError);
-            RunSummary s = game.Outcome();
-            for (int f = 0; f < 1200 && s.result != "failed" && s.result != "won"; ++f) {
-                game.RunFrame(kHeadlessFrame, Autopilot::SteerIntoBorder(game.GetScene()));
-                s = game.Outcome();
-            }
-            if (s.result != "failed") {
-                check.problem = "steering into the side border did not lose the level (" + s.result + ")";
-                out.push_back(check);
-                continue;
-            }
-            check.loseFrames = s.frames;
+        if (s.result != "failed") {
+            check.problem = "steering into the side border did not lose the level (" + s.result + ")";
+            return check;
         }
-        check.ok = true;
-        out.push_back(check);
+        check.loseFrames = s.frames;
     }
+    check.ok = true;
+    return check;
+}
+
+std::vector<std::string> LevelFiles(const Options& base, std::string& error) {
+    std::vector<std::string> files;
+    SaveFolder save;
+    Options o = base;
+    o.level = 0;
+    o.saveDir = save.path.string();
+    Input::Reset();
+    Input::SetScreenSize(1080, 1920);
+    Game game(o);
+    std::string startError;
+    if (!game.Start(startError) && !LayerDefault::Default) {
+        error = startError;
+        return files;
+    }
+    if (LayerDefault::Default)
+        for (const auto& level : LayerDefault::Default->levels) files.push_back(level.levelTemplate.Path());
+    if (files.empty()) error = "dravik: the level manager lists no levels";
+    return files;
+}
+
+std::vector<LevelCheck> CheckLevels(const Options& base, std::string& error, int maxWinFrames) {
+    std::vector<LevelCheck> out;
+    const int count = static_cast<int>(LevelFiles(base, error).size());
+    if (!error.empty()) return out;
+    for (int i = 0; i < count; ++i) out.push_back(CheckLevel(base, i, nullptr, maxWinFrames));
     Input::Reset();
     return out;
 }

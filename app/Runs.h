@@ -2,6 +2,7 @@
 // and the level checks that prove every level can be won and lost.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,10 +30,18 @@ struct LevelCheck {
     std::string Line() const;
 };
 
+// The level files of the level manager's list, in order of play. Empty with `error`
+// set when the game cannot start or lists none.
+std::vector<std::string> LevelFiles(const Options& base, std::string& error);
+
 // Checks every level of the level manager's list: its contents, a win by the autopilot
 // and a loss by running into a border. `base` gives the data folder; each game gets a
 // save folder of its own that is removed afterwards. Empty with `error` set when the
 // game cannot start at all.
 std::vector<LevelCheck> CheckLevels(const Options& base, std::string& error, int maxWinFrames = 20000);
+// The same check of one level, built from `content` instead of its file when given (a
+// level being edited).
+LevelCheck CheckLevel(const Options& base, int level, const std::shared_ptr<Template>& content = nullptr,
+                      int maxWinFrames = 20000);
 
 } // namespace Dravik::App

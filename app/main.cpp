@@ -19,6 +19,7 @@
 #include "app/Options.h"
 #include "app/Runs.h"
 #include "app/autopilot/Autopilot.h"
+#include "app/editor/LevelWriter.h"
 #include "flow/LayerDefault.h"
 #include "platform/core/Application.h"
 #include "platform/core/Input.h"
@@ -120,6 +121,33 @@ int RunCheckLevels(const App::Options& options) {
         if (!c.ok) ++failed;
     }
     std::cout << checks.size() - static_cast<size_t>(failed) << " of " << checks.size() << " levels pass" << std::endl;
+    return failed == 0 ? 0 : 1;
+}
+
+// Every level file rewritten in the form the level editor saves (same content): after
+// a hand edit or a new level from tools/make_levels.py.
+int RunResaveLevels(const App::Options& options) {
+    std::string error;
+    const std::vector<std::string> files = App::LevelFiles(options, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int failed = 0, rewritten = 0;
+    for (const std::string& file : files) {
+        bool changed = false;
+        if (!App::LevelWriter::Tidy(file, changed, error)) {
+            std::fprintf(stderr, "dravik: %s\n", error.c_str());
+            ++failed;
+            continue;
+        }
+        if (changed) {
+            std::cout << file << ": rewritten\n";
+            ++rewritten;
+        }
+    }
+    std::cout << rewritten << " of " << files.size() << " level files rewritten"
+              << (failed ? ", " + std::to_string(failed) + " could not be" : std::string()) << std::endl;
     return failed == 0 ? 0 : 1;
 }
 
@@ -278,6 +306,7 @@ int main(int argc, char** argv) {
     }
     options.dataDir = App::FindDataFolder(options.dataDir, argv[0]);
     if (options.checkLevels) return RunCheckLevels(options);
+    if (options.resaveLevels) return RunResaveLevels(options);
 
     InputSource source;
     App::InputRecord replay;

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the level templates under data/levels/ from the compact layouts below.
+"""Makes new level files under data/levels/ from the compact layouts below.
 
 Each layout names the pitch length, the sky, and where the team-mates, opponents,
-walls, patrols, charge pick-ups and kill-on-fly fences stand. The output files are
-ordinary scene files (see docs/levels.md); a designer may edit them by hand too, but
-the next run of this tool rewrites them from the layouts here.
+walls, patrols, charge pick-ups and kill-on-fly fences stand. The level files are the
+source of the levels: they are edited in the level editor (`dravik --edit N`), which
+saves them in its own stable form. So this tool only writes the layouts whose file does
+not exist yet, a first draft to open in the editor; it leaves every existing file alone
+unless asked with --overwrite NAME (which throws that level's edits away). After it
+wrote a file, `dravik --resave-levels` puts it in the editor's form.
 
-Usage: tools/make_levels.py [DATA_DIR]   (default: data/ beside this tool)
+Usage: tools/make_levels.py [--overwrite NAME]... [DATA_DIR]   (default: data/ beside this tool)
 """
 import json
 import os
@@ -540,16 +543,35 @@ def write_table(docs_path):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    args = sys.argv[1:]
+    overwrite = set()
+    while "--overwrite" in args:
+        i = args.index("--overwrite")
+        if i + 1 >= len(args):
+            sys.exit("make_levels: --overwrite needs a level name such as level_05")
+        overwrite.add(args[i + 1])
+        del args[i:i + 2]
+    unknown = overwrite - {layout["name"] for layout in LAYOUTS}
+    if unknown:
+        sys.exit("make_levels: --overwrite %s: no layout of that name" % ", ".join(sorted(unknown)))
+    data = args[0] if args else os.path.join(here, "..", "data")
     out_dir = os.path.join(data, "levels")
     os.makedirs(out_dir, exist_ok=True)
+    written = []
     for layout in LAYOUTS:
         path = os.path.join(out_dir, layout["name"] + ".json")
+        if os.path.exists(path) and layout["name"] not in overwrite:
+            continue
         with open(path, "w", encoding="utf-8") as f:
             json.dump(build_level(layout), f, indent=1)
             f.write("\n")
+        written.append(path)
     # The order of play is the level manager's "levels" list in scenes/game.json.
-    print("wrote %d levels to %s" % (len(LAYOUTS), out_dir))
+    kept = len(LAYOUTS) - len(written)
+    print("wrote %d new level files to %s, kept %d that exist (the editor's files are the source)"
+          % (len(written), out_dir, kept))
+    if written:
+        print("next: dravik --resave-levels (or open and save each in dravik --edit N)")
     figures = [difficulty(layout) for layout in LAYOUTS]
     for i in range(1, len(figures)):
         if figures[i] <= figures[i - 1]:

@@ -40,6 +40,8 @@ class Asset {
 public:
     Asset() = default;
     explicit Asset(std::string path) : path_(std::move(path)) {}
+    // An asset already at hand under its path (content held in memory, not the file's).
+    Asset(std::string path, std::shared_ptr<T> loaded) : path_(std::move(path)), loaded_(std::move(loaded)) {}
     const std::string& Path() const { return path_; }
     bool Empty() const { return path_.empty(); }
     // The loaded asset (loaded on first call); throws if it cannot be loaded.

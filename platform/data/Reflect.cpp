@@ -143,6 +143,22 @@ void FieldCodec<Color>::Read(const Json& j, Color& v, ReadContext& ctx) {
     v = {f[0], f[1], f[2], f[3]};
 }
 
+Json FieldCodec<Color>::Write(const Color& v, WriteContext&) {
+    const float channels[4] = {v.r, v.g, v.b, v.a};
+    char hex[10] = "#";
+    for (int i = 0; i < 4; ++i) {
+        const float c = channels[i];
+        if (!(c >= 0.0f && c <= 1.0f)) return Json::array({v.r, v.g, v.b, v.a});
+        const long k = std::lround(static_cast<double>(c) * 255.0);
+        if (static_cast<float>(k) / 255.0f != c) return Json::array({v.r, v.g, v.b, v.a});
+        static const char digits[] = "0123456789ABCDEF";
+        hex[1 + 2 * i] = digits[k >> 4];
+        hex[2 + 2 * i] = digits[k & 15];
+    }
+    hex[v.a == 1.0f ? 7 : 9] = '\0';
+    return std::string(hex);
+}
+
 void FieldCodec<Quat>::Read(const Json& j, Quat& v, ReadContext& ctx) {
     float f[3];
     ReadFloats(j, f, 3, ctx, "Euler angles in degrees [x, y, z]");
@@ -203,7 +219,9 @@ void FieldCodec<Ref<SceneObject>>::Read(const Json& j, Ref<SceneObject>& v, Read
 
 Json FieldCodec<Ref<SceneObject>>::Write(const Ref<SceneObject>& v, WriteContext& ctx) {
     if (!v) return nullptr;
-    return detail::PathInSet(v.Get(), ctx);
+    std::string p = detail::PathInSet(v.Get(), ctx);
+    if (ctx.tidy && p.empty()) return nullptr;
+    return p;
 }
 
 } // namespace Dravik

@@ -66,6 +66,10 @@ struct ReadContext {
 // Where a value is being written: maps objects to paths inside the saved set.
 struct WriteContext {
     std::function<std::string(const SceneObject*)> pathOf; // "" when outside the set
+    // The form a person edits and a loader reads back: a reference outside the set is
+    // null (an empty path would fail the load), and a component reference is the bare
+    // object path when the component is the first of its kind there.
+    bool tidy = false;
 };
 
 // Where a value is being copied (a copy of objects made without a file): maps the
@@ -240,7 +244,8 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Color> {
     static void Read(const Json& j, Color& v, ReadContext& ctx);
-    static Json Write(const Color& v, WriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+    // "#RRGGBB" (or "#RRGGBBAA") when that reads back to the same colour, else the list.
+    static Json Write(const Color& v, WriteContext&);
 };
 // Rotations are written as Euler degrees [x, y, z].
 template <>
@@ -350,6 +355,14 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static Json Write(const Ref<C>& v, WriteContext& ctx) {
         if (!v) return nullptr;
         std::string p = detail::PathInSet(&v->Object(), ctx);
+        if (ctx.tidy) {
+            if (p.empty()) return nullptr;
+            for (auto& c : v->Object().Components()) {
+                if (c->Expired() || !dynamic_cast<C*>(c.get())) continue;
+                if (c.get() == static_cast<const Component*>(v.Get())) return p;
+                break;
+            }
+        }
         std::string type = v->TypeName();
         return p + ":" + type;
     }

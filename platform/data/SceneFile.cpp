@@ -152,6 +152,8 @@ struct Loader {
             made.insert(made.end(), nested.made.begin(), nested.made.end());
             throw;
         }
+        obj.SetTemplatePath(path);
+        for (SceneObject* o : nested.made) o->SetMadeByTemplate(true);
         made.insert(made.end(), nested.made.begin(), nested.made.end());
         --depth;
         ctx.field.clear();
@@ -352,8 +354,10 @@ struct Copier {
     std::vector<Pending> pending;
     // Type names are one literal per type: the registry is searched once per type.
     std::vector<std::pair<const char*, const ComponentType*>> types;
+    // Copies made while running (pools): never written back to a file.
+    bool transient = false;
 
-    explicit Copier(Scene& s) : scene(s) {}
+    explicit Copier(Scene& s, bool makesTransient = false) : scene(s), transient(makesTransient) {}
     void Reset() {
         objects.clear();
         components.clear();
@@ -374,6 +378,9 @@ struct Copier {
         if (!src.Tag().empty()) o.SetTag(src.Tag());
         if (src.Layer() != 0) o.SetLayer(src.Layer());
         if (!src.ActiveSelf()) o.SetActive(false);
+        if (!src.TemplatePath().empty()) o.SetTemplatePath(src.TemplatePath());
+        o.SetMadeByTemplate(src.MadeByTemplate());
+        o.SetTransient(src.Transient() || transient);
         o.GetTransform().CopyLocalPlacement(src.GetTransform());
         for (auto& c : src.Components()) {
             if (c->Expired()) continue;
@@ -429,14 +436,15 @@ LoadResult SceneFile::Copy(const std::vector<SceneObject*>& originals, Scene& sc
 }
 
 SceneObject* SceneFile::Clone(SceneObject& original, Transform* parent) {
-    LoadResult r = Copy({&original}, original.GetScene(), parent);
+    Copier copier(original.GetScene(), true);
+    LoadResult r = copier.Copy({&original}, parent);
     return r.roots.empty() ? nullptr : r.roots.front();
 }
 
 std::vector<SceneObject*> SceneFile::CloneMany(SceneObject& original, Transform* parent, int count) {
     std::vector<SceneObject*> copies;
     copies.reserve(static_cast<size_t>(std::max(count, 0)));
-    Copier copier(original.GetScene());
+    Copier copier(original.GetScene(), true);
     for (int i = 0; i < count; ++i) {
         copier.Reset();
         LoadResult r = copier.Copy({&original}, parent);
@@ -471,12 +479,26 @@ bool SceneFile::ApplyLayers(Scene& scene, const Json& j, const std::string& file
     return true;
 }
 
-std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::string& error) {
+namespace {
+uint64_t NextTemplateSerial() {
     static uint64_t lastSerial = 0;
+    return ++lastSerial;
+}
+} // namespace
+
+std::shared_ptr<Template> Template::LoadAsset(const std::string& path, std::string& error) {
     auto t = std::make_shared<Template>();
     t->path_ = path;
-    t->serial_ = ++lastSerial;
+    t->serial_ = NextTemplateSerial();
     if (!ReadJsonResource(path, t->json_, error)) return nullptr;
+    return t;
+}
+
+std::shared_ptr<Template> Template::FromJson(std::string path, Json content) {
+    auto t = std::make_shared<Template>();
+    t->path_ = std::move(path);
+    t->json_ = std::move(content);
+    t->serial_ = NextTemplateSerial();
     return t;
 }
 

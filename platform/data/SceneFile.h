@@ -57,7 +57,9 @@ public:
     // The originals may be in another scene. Constructed and enabled together at the end,
     // as a loaded file is.
     static LoadResult Copy(const std::vector<SceneObject*>& originals, Scene& scene, Transform* parent);
-    // A copy of `original` and its descendants under `parent`, in the original's scene.
+    // A copy of `original` and its descendants under `parent`, in the original's scene,
+    // made while running: marked transient, so writing the scene back leaves it out.
+    // (An editor's duplicate is a Copy, which writes like its original.)
     static SceneObject* Clone(SceneObject& original, Transform* parent);
     // `count` such copies (a pool of markers).
     static std::vector<SceneObject*> CloneMany(SceneObject& original, Transform* parent, int count);
@@ -73,6 +75,9 @@ public:
 class Template {
 public:
     static std::shared_ptr<Template> LoadAsset(const std::string& path, std::string& error);
+    // A template of content held in memory under a resource path, as if read from it: a
+    // level being edited, played before it is saved.
+    static std::shared_ptr<Template> FromJson(std::string path, Json content);
     const std::string& Path() const { return path_; }
     const Json& Content() const { return json_; }
     // A new copy under `parent`; returns its top-level objects, or the error line. The

@@ -98,6 +98,17 @@ public:
     // path or a name that is not there.
     static SceneObject* FindByPath(const std::vector<Transform*>& level, std::string_view path);
 
+    // Where the object came from, for writing a scene back to its file: the template
+    // file its "template" key named (its first children are that file's objects), made
+    // by such a template (written as the key, not as objects), or made while running
+    // (a pooled copy) and never written at all. Copies keep the marks.
+    const std::string& TemplatePath() const { return templatePath_; }
+    void SetTemplatePath(std::string path) { templatePath_ = std::move(path); }
+    bool MadeByTemplate() const { return madeByTemplate_; }
+    void SetMadeByTemplate(bool value) { madeByTemplate_ = value; }
+    bool Transient() const { return transient_; }
+    void SetTransient(bool value) { transient_ = value; }
+
 private:
     friend class Scene;
     void Attach(std::unique_ptr<Component> component);
@@ -115,6 +126,9 @@ private:
     mutable bool activeCached_ = false;
     mutable uint64_t activeCheckedAt_ = ~uint64_t{0}; // the structure version it was found at
     bool pendingDestroy_ = false;
+    bool madeByTemplate_ = false;
+    bool transient_ = false;
+    std::string templatePath_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
