@@ -41,7 +41,7 @@ std::string HelpText() {
            "  --autoplay           let the autopilot play (headless: until the level is won or failed)\n"
            "  --record FILE        write the pointer input of every frame to FILE (docs/input-recording.md)\n"
            "  --replay FILE        play back recorded pointer input\n"
-           "  --check-levels       check every level and exit\n"
+           "  --check-levels       check every level (with --level N: that one) and exit\n"
            "  --resave-levels      write every level file back in the level editor's form and exit\n"
            "The last line of a headless run is a one-line JSON summary.\n";
 }

@@ -110,7 +110,23 @@ int RunHeadless(App::Game& game, const App::Options& options, InputSource& sourc
 
 int RunCheckLevels(const App::Options& options) {
     std::string error;
-    std::vector<App::LevelCheck> checks = App::CheckLevels(options, error);
+    std::vector<App::LevelCheck> checks;
+    if (options.level >= 0) {
+        // One level: the level editor checks the level it has open this way.
+        const size_t count = App::LevelFiles(options, error).size();
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        if (static_cast<size_t>(options.level) >= count) {
+            std::fprintf(stderr, "dravik: --level %d: there is no such level; expected 0 to %zu\n", options.level,
+                         count - 1);
+            return 2;
+        }
+        checks.push_back(App::CheckLevel(options, options.level));
+    } else {
+        checks = App::CheckLevels(options, error);
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

@@ -490,53 +490,97 @@ LAYOUTS = [
 ]
 
 
-def opponents(layout):
-    """(chasers' summed speed factors, standing guards) of a layout's lone opponents."""
-    chase, guards = 0.0, 0
-    for e in layout.get("enemies", []):
-        radius = e[2] if len(e) > 2 else 7.0
-        speed = e[3] if len(e) > 3 else 1.0
-        if radius > 0:
-            chase += speed
-        else:
-            guards += 1
-    return chase, guards
+def counts_of_file(path):
+    """What the difficulty figure counts, read from a level file (the source of a level
+    once it exists: the editor saves it in its stable form, see docs/levels.md)."""
+    with open(path, encoding="utf-8") as f:
+        level = json.load(f)["objects"][0]
+    n = {"length": 0.0, "passes": -1, "chase": 0.0, "chasers": 0, "guards": 0, "patrols": 0,
+         "wall members": 0, "keepers": [], "pick-ups": 0, "fences": 0}
+    first_z = gates_z = 0.0
+
+    def components(o):
+        return {c["type"]: c for c in o.get("components", [])}
+
+    for o in level.get("children", []):
+        c = components(o)
+        z = o.get("position", [0, 0, 0])[2]
+        if "MonoPlayerController" in c:
+            n["passes"] += 1
+            if c["MonoPlayerController"].get("isFirstOnStart"):
+                first_z = z
+        elif "MonoEnemyController" in c:
+            e = c["MonoEnemyController"]
+            if e.get("activateRadius", 7.0) > 0:
+                n["chase"] += e.get("speedMultiplier", 1.0)
+                n["chasers"] += 1
+            else:
+                n["guards"] += 1
+        elif "MonoWall" in c:
+            n["wall members"] += sum(1 for m in o.get("children", []) if "MonoEnemyController" in components(m))
+        elif "BezierPath" in c:
+            n["patrols"] += sum(1 for m in o.get("children", []) if "MonoPathFollower" in components(m))
+        elif "TransformConstraint" in c:
+            n["keepers"] += [k.get("multiplier", 0.0) for k in c["TransformConstraint"].get("constraints", [])]
+        elif "MonoItemBallCharge" in c:
+            n["pick-ups"] += 1
+        elif "MonoGatesController" in c:
+            gates_z = z
+        elif o.get("layer") == "Border Kill On Fly":
+            n["fences"] += 1
+    n["length"] = gates_z - first_z
+    return n
 
 
-def difficulty(layout):
+def difficulty(n):
     """One figure for how hard a level plays, so the order of levels can be checked to
     rise: a chaser counts twice its speed factor, a patrol 2, a goalkeeper 4 times its
     share of the ball's moves, a standing guard 1, a wall member, a fence and a pass 0.5
     each, and every 20 units of pitch 1."""
-    chase, guards = opponents(layout)
-    return (layout["length"] / 20.0 + 0.5 * (len(layout["players"]) - 1) + 2 * chase + guards +
-            2 * len(layout.get("patrols", [])) + 0.5 * sum(w[2] for w in layout.get("walls", [])) +
-            0.5 * len(layout.get("fences", [])) + 4 * sum(layout.get("keepers", [])))
+    return (n["length"] / 20.0 + 0.5 * n["passes"] + 2 * n["chase"] + n["guards"] + 2 * n["patrols"] +
+            0.5 * n["wall members"] + 0.5 * n["fences"] + 4 * sum(n["keepers"]))
 
 
 TABLE_BEGIN = "<!-- difficulty table: written by tools/make_levels.py -->"
 TABLE_END = "<!-- end of difficulty table -->"
 
 
-def difficulty_table():
+def levels_in_play_order(data):
+    """The level files of the level manager's list in scenes/game.json."""
+    with open(os.path.join(data, "scenes", "game.json"), encoding="utf-8") as f:
+        scene = json.load(f)
+    files = []
+
+    def walk(o):
+        for c in o.get("components", []):
+            if c.get("type") == "LayerDefault":
+                files.extend(level["levelTemplate"] for level in c.get("levels", []))
+        for child in o.get("children", []):
+            walk(child)
+
+    for o in scene["objects"]:
+        walk(o)
+    return files
+
+
+def difficulty_table(data, files):
     rows = ["| level | pitch | passes | chasers | guards | patrols | wall members | keepers | pick-ups | fences"
             " | difficulty |", "|---|---|---|---|---|---|---|---|---|---|---|"]
-    for i, layout in enumerate(LAYOUTS):
-        chase, guards = opponents(layout)
-        count = len([e for e in layout.get("enemies", []) if (e[2] if len(e) > 2 else 7.0) > 0])
-        keepers = ", ".join("%.2f" % k for k in layout.get("keepers", [])) or "-"
+    for i, rel in enumerate(files):
+        n = counts_of_file(os.path.join(data, rel))
+        keepers = ", ".join("%.2f" % k for k in n["keepers"]) or "-"
+        name = os.path.splitext(os.path.basename(rel))[0]
         rows.append("| %d `%s` | %d | %d | %d | %d | %d | %d | %s | %d | %d | %.1f |" % (
-            i + 1, layout["name"], layout["length"], len(layout["players"]) - 1, count, guards,
-            len(layout.get("patrols", [])), sum(w[2] for w in layout.get("walls", [])), keepers,
-            len(layout.get("pickups", [])), len(layout.get("fences", [])), difficulty(layout)))
+            i + 1, name, round(n["length"]), n["passes"], n["chasers"], n["guards"], n["patrols"],
+            n["wall members"], keepers, n["pick-ups"], n["fences"], difficulty(n)))
     return "\n".join(rows)
 
 
-def write_table(docs_path):
+def write_table(docs_path, table):
     with open(docs_path, encoding="utf-8") as f:
         text = f.read()
     a, b = text.index(TABLE_BEGIN), text.index(TABLE_END)
-    text = text[:a + len(TABLE_BEGIN)] + "\n" + difficulty_table() + "\n" + text[b:]
+    text = text[:a + len(TABLE_BEGIN)] + "\n" + table + "\n" + text[b:]
     with open(docs_path, "w", encoding="utf-8") as f:
         f.write(text)
 
@@ -572,15 +616,17 @@ def main():
           % (len(written), out_dir, kept))
     if written:
         print("next: dravik --resave-levels (or open and save each in dravik --edit N)")
-    figures = [difficulty(layout) for layout in LAYOUTS]
+    # The figures come from the files, edits included, in the order of play.
+    files = [f for f in levels_in_play_order(data) if os.path.exists(os.path.join(data, f))]
+    figures = [difficulty(counts_of_file(os.path.join(data, f))) for f in files]
     for i in range(1, len(figures)):
         if figures[i] <= figures[i - 1]:
             sys.exit("make_levels: %s (difficulty %.1f) is not harder than %s (%.1f); the levels must rise"
-                     % (LAYOUTS[i]["name"], figures[i], LAYOUTS[i - 1]["name"], figures[i - 1]))
+                     % (files[i], figures[i], files[i - 1], figures[i - 1]))
     docs = os.path.join(here, "..", "docs", "levels.md")
     if os.path.exists(docs):
-        write_table(docs)
-        print("wrote the difficulty table to " + docs)
+        write_table(docs, difficulty_table(data, files))
+        print("wrote the difficulty table of %d levels to %s" % (len(files), docs))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "field/MonoBallController.h"
+#include "field/MonoEnemyController.h"
 #include "flow/LayerDefault.h"
 #include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
@@ -23,8 +24,13 @@ SceneObject* LevelWriter::LevelRoot(Scene&) {
 
 bool LevelWriter::Text(const SceneObject& root, std::string& text, std::string& error) {
     const SceneObject* ball = MonoBallController::Default ? &MonoBallController::Default->Object() : nullptr;
-    SceneWriteResult written =
-        SceneWriter::Write({&root}, [ball](const SceneObject& o) { return &o == ball; });
+    SceneWriteOptions options;
+    options.leaveOut = [ball](const SceneObject& o) { return &o == ball; };
+    // Walls and patrols set their opponents up for play when the game creates them (no
+    // looking at the ball, a patrol's run as its idle); the file keeps what the designer
+    // gave. The editor edits nothing of an opponent but where it stands.
+    options.fieldsFromOrigin = [](const Component& c) { return dynamic_cast<const MonoEnemyController*>(&c) != nullptr; };
+    SceneWriteResult written = SceneWriter::Write({&root}, options);
     if (!written) {
         error = written.error;
         return false;

@@ -14,8 +14,10 @@ public:
     // The level's copy in the scene: the first object under the level manager's holder,
     // or null when no level is built.
     static SceneObject* LevelRoot(Scene& scene);
-    // The file's bytes for the level under `root`. The ball, which waits at the carrier's
-    // feet while a level is open, belongs to the game scene and is not written. False
+    // The file's bytes for the level under `root`, as its file gave it plus the edits: not
+    // what the game's components made of it when they were created (hidden markers, pass
+    // preview dots, opponents set up by their wall). The ball, which waits at the
+    // carrier's feet while a level is open, belongs to the game scene and is not written. False
     // with one line when the level cannot be written as it is (two objects at one path
     // where a reference names the second).
     static bool Text(const SceneObject& root, std::string& text, std::string& error);

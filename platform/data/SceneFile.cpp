@@ -356,6 +356,7 @@ struct Copier {
     std::vector<std::pair<const char*, const ComponentType*>> types;
     // Copies made while running (pools): never written back to a file.
     bool transient = false;
+    bool fromPrototype = false;
 
     explicit Copier(Scene& s, bool makesTransient = false) : scene(s), transient(makesTransient) {}
     void Reset() {
@@ -381,6 +382,7 @@ struct Copier {
         if (!src.TemplatePath().empty()) o.SetTemplatePath(src.TemplatePath());
         o.SetMadeByTemplate(src.MadeByTemplate());
         o.SetTransient(src.Transient() || transient);
+        o.SetOrigin(src.Origin() ? src.Origin() : (fromPrototype ? &src : nullptr));
         o.GetTransform().CopyLocalPlacement(src.GetTransform());
         for (auto& c : src.Components()) {
             if (c->Expired()) continue;
@@ -404,6 +406,10 @@ struct Copier {
 
     LoadResult Copy(const std::vector<SceneObject*>& originals, Transform* parent) {
         LoadResult result;
+        // Originals in a scene that never runs are prototypes, untouched since their file
+        // was read: each copy remembers its own.
+        fromPrototype = !originals.empty() && originals.front() && &originals.front()->GetScene() != &scene &&
+                        originals.front()->GetScene().LifecycleSuspended();
         scene.SuspendLifecycle();
         for (SceneObject* o : originals)
             if (o) result.roots.push_back(&CopyObject(*o, parent));

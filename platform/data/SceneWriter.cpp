@@ -105,12 +105,29 @@ private:
     std::map<std::string, std::vector<Json>> written_;
 };
 
-bool Written(const SceneObject& o, const SceneWriter::Filter& leaveOut) {
+bool Written(const SceneObject& o, const std::function<bool(const SceneObject&)>& leaveOut) {
     return !o.Transient() && !o.MadeByTemplate() && !(leaveOut && leaveOut(o));
 }
 
+// The `index`-th live component of its type on `o`, counted as `of` counts them.
+const Dravik::Component* SameComponent(const SceneObject& of, const Dravik::Component& c, const SceneObject& o) {
+    size_t k = 0;
+    for (auto& each : of.Components()) {
+        if (each.get() == &c) break;
+        if (!each->Expired() && std::strcmp(each->TypeName(), c.TypeName()) == 0) ++k;
+    }
+    for (auto& each : o.Components()) {
+        if (each->Expired() || std::strcmp(each->TypeName(), c.TypeName()) != 0) continue;
+        if (k == 0) return each.get();
+        --k;
+    }
+    return nullptr;
+}
+
 struct Writer {
-    const SceneWriter::Filter& leaveOut;
+    explicit Writer(const SceneWriteOptions& o) : options(o), leaveOut(o.leaveOut) {}
+    const SceneWriteOptions& options;
+    const std::function<bool(const SceneObject&)>& leaveOut;
     std::unordered_map<const SceneObject*, std::string> paths;
     std::string error;
     WriteContext ctx;
@@ -119,11 +136,14 @@ struct Writer {
     // Paths as the loader will resolve them: the first object along a path wins, so a
     // later object with the same path cannot be named in a reference.
     std::unordered_map<const SceneObject*, std::string> shadowed;
+    // Prototype objects -> their copy here: fields written from an origin point there.
+    std::unordered_map<const SceneObject*, const SceneObject*> copyOf;
 
     void Index(const SceneObject& o, const std::string& prefix, std::unordered_map<std::string, const SceneObject*>& taken) {
         std::string p = prefix.empty() ? o.Name() : prefix + "/" + o.Name();
         if (taken.emplace(p, &o).second) paths.emplace(&o, p);
         else shadowed.emplace(&o, p);
+        if (o.Origin()) copyOf.emplace(o.Origin(), &o);
         // A template's copied objects are not written, but references may name them
         // ("Player/Rig"): the template puts them back when the file is read.
         for (Transform* c : o.GetTransform().Children()) {
@@ -137,19 +157,23 @@ struct Writer {
     // can only name its own objects).
     std::string PathOf(const SceneObject* o) {
         if (auto it = paths.find(o); it != paths.end()) return it->second;
+        if (auto it = copyOf.find(o); it != copyOf.end()) return PathOf(it->second);
         if (auto it = shadowed.find(o); it != shadowed.end() && error.empty())
             error = "object \"" + it->second + "\": another object before it has the same path, so a reference to it "
                     "would name the other one; rename one of them";
         return {};
     }
 
-    OJson Component(const Dravik::Component& c, const ComponentType& type) {
+    OJson Component(const SceneObject& o, const Dravik::Component& c, const ComponentType& type) {
         OJson j = OJson::object();
         j["type"] = type.name;
         if (!c.Enabled()) j["enabled"] = false;
+        const Dravik::Component* fields = &c;
+        if (o.Origin() && options.fieldsFromOrigin && options.fieldsFromOrigin(c))
+            if (const Dravik::Component* same = SameComponent(o, c, *o.Origin())) fields = same;
         for (size_t i = 0; i < type.fields->size(); ++i) {
             const FieldInfo& f = (*type.fields)[i];
-            Json value = f.write(&c, ctx);
+            Json value = f.write(fields, ctx);
             if (!f.required && value == defaults.Of(type, i, ctx)) continue;
             j[f.name] = Ordered(value);
         }
@@ -159,13 +183,14 @@ struct Writer {
     OJson Object(const SceneObject& o) {
         OJson j = OJson::object();
         j["name"] = o.Name();
-        if (!o.Tag().empty()) j["tag"] = o.Tag();
-        if (o.Layer() != 0) {
-            const std::string& name = o.GetScene().Layers().LayerToName(o.Layer());
-            if (name.empty()) j["layer"] = o.Layer();
+        const SceneObject& flags = o.Origin() ? *o.Origin() : o;
+        if (!flags.Tag().empty()) j["tag"] = flags.Tag();
+        if (flags.Layer() != 0) {
+            const std::string& name = o.GetScene().Layers().LayerToName(flags.Layer());
+            if (name.empty()) j["layer"] = flags.Layer();
             else j["layer"] = name;
         }
-        if (!o.ActiveSelf()) j["active"] = false;
+        if (!flags.ActiveSelf()) j["active"] = false;
         const Transform& t = o.GetTransform();
         if (!SameBits(t.LocalPosition(), Vec3{0, 0, 0})) j["position"] = Vector(t.LocalPosition());
         if (!SameBits(t.LocalRotation(), Quat::Identity())) j["rotation"] = Rotation(t.LocalRotation());
@@ -176,7 +201,7 @@ struct Writer {
             if (c->Expired()) continue;
             const ComponentType* type = ComponentRegistry::Instance().Find(c->TypeName());
             if (!type) continue; // engine-made helpers that no file names
-            comps.push_back(Component(*c, *type));
+            comps.push_back(Component(o, *c, *type));
         }
         if (!comps.empty()) j["components"] = std::move(comps);
         OJson kids = OJson::array();
@@ -189,9 +214,9 @@ struct Writer {
 
 } // namespace
 
-SceneWriteResult SceneWriter::Write(const std::vector<const SceneObject*>& roots, const Filter& leaveOut) {
+SceneWriteResult SceneWriter::Write(const std::vector<const SceneObject*>& roots, const SceneWriteOptions& options) {
     SceneWriteResult result;
-    Writer w{leaveOut, {}, {}, {}, {}};
+    Writer w(options);
     std::unordered_map<std::string, const SceneObject*> taken;
     for (const SceneObject* r : roots)
         if (r) w.Index(*r, "", taken);

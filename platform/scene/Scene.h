@@ -121,6 +121,7 @@ public:
     // ResumeLifecycle, which constructs and enables them in creation order.
     void SuspendLifecycle();
     void ResumeLifecycle();
+    bool LifecycleSuspended() const { return suspendDepth_ > 0; }
 
     // ---- frame loop ----
     FrameLoopSettings& LoopSettings() { return loop_; }

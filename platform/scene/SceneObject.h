@@ -108,6 +108,11 @@ public:
     void SetMadeByTemplate(bool value) { madeByTemplate_ = value; }
     bool Transient() const { return transient_; }
     void SetTransient(bool value) { transient_ = value; }
+    // The never-run object this one was copied from (a template's or a palette's
+    // prototype), or null: the object as its file gave it, before any component of the
+    // copy changed it at creation (hid a marker, set up a wall's members).
+    const SceneObject* Origin() const { return origin_.Get(); }
+    void SetOrigin(const SceneObject* origin) { origin_ = const_cast<SceneObject*>(origin); }
 
 private:
     friend class Scene;
@@ -129,6 +134,7 @@ private:
     bool madeByTemplate_ = false;
     bool transient_ = false;
     std::string templatePath_;
+    Ref<SceneObject> origin_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -127,7 +127,9 @@ TEST_F(SceneWriterFixture, LeavesOutWhatWasMadeWhileRunningAndWhatBelongsElsewhe
     ASSERT_TRUE(dup);
     dup.roots.front()->SetName("Keeper 2");
 
-    SceneWriteResult w = SceneWriter::Write(roots, [&](const SceneObject& o) { return &o == &visitor; });
+    SceneWriteOptions options;
+    options.leaveOut = [&](const SceneObject& o) { return &o == &visitor; };
+    SceneWriteResult w = SceneWriter::Write(roots, options);
     ASSERT_TRUE(w) << w.error;
     const OJson& kids = w.file["objects"][0]["children"];
     ASSERT_EQ(kids.size(), 4u) << kids.dump();
@@ -138,6 +140,35 @@ TEST_F(SceneWriterFixture, LeavesOutWhatWasMadeWhileRunningAndWhatBelongsElsewhe
     EXPECT_FALSE(kids[0].contains("children")) << "the visitor is not written";
     EXPECT_FALSE(kids[0]["components"][0].contains("target")) << "a reference to a pooled copy is left out";
     EXPECT_FALSE(kids[1]["components"][0].contains("target")) << "a reference outside the file is left out";
+}
+
+TEST_F(SceneWriterFixture, ACopyOfATemplateIsWrittenAsItsFileGaveItPlusTheEdits) {
+    std::ofstream(root / "level.json") << kLevel;
+    std::string error;
+    std::shared_ptr<Template> level = Template::LoadAsset("level.json", error);
+    ASSERT_TRUE(level) << error;
+    LoadResult built = level->Instantiate(scene, nullptr);
+    ASSERT_TRUE(built) << built.error;
+    const SceneObject* copy = built.roots.front();
+    // What the game's components do to a copy when it is created...
+    scene.FindByPath("Level/Goal")->SetActive(true);
+    scene.FindByPath("Level/Keeper/Rig")->GetComponent<Lamp>()->glow = 2; // (template-made: never written)
+    Sentry* post = scene.FindByPath("Level/Post")->GetComponent<Sentry>();
+    post->speed = 9;
+    // ...and what a designer does.
+    scene.FindByPath("Level/Post")->GetTransform().SetLocalPosition({1, 0, -9});
+    scene.FindByPath("Level/Keeper")->GetComponent<Sentry>()->lives = 5;
+
+    SceneWriteOptions options;
+    options.fieldsFromOrigin = [post](const Component& c) { return &c == post; };
+    SceneWriteResult w = SceneWriter::Write({copy}, options);
+    ASSERT_TRUE(w) << w.error;
+    const OJson& kids = w.file["objects"][0]["children"];
+    EXPECT_EQ(kids[2]["active"], false) << "the flag its file gave";
+    EXPECT_EQ(kids[0]["position"][0], 1.0);
+    EXPECT_EQ(kids[0]["components"][0]["speed"], 0.3) << "fields from the origin";
+    EXPECT_EQ(kids[0]["components"][0]["buddy"], "Level/Keeper") << "its references point into the copy";
+    EXPECT_EQ(kids[1]["components"][0]["lives"], 5) << "fields kept as they are now";
 }
 
 TEST_F(SceneWriterFixture, RefusesAReferenceThatWouldReadBackAsAnotherObject) {

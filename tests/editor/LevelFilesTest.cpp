@@ -1,5 +1,6 @@
 // The level writer against the shipped levels: each file is already in the form the
-// writer makes, so a level opened and saved unchanged gives back the same bytes.
+// writer makes, so a level opened and saved unchanged gives back the same bytes, both
+// read straight from its file and built by the game as the editor opens it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "app/Game.h"
 #include "app/editor/LevelWriter.h"
+#include "platform/core/Application.h"
 #include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
 #include "platform/data/SceneFile.h"
@@ -65,6 +67,20 @@ TEST(LevelFiles, EveryShippedLevelWritesBackToTheSameBytes) {
         SceneWriteResult written = SceneWriter::Write({read.roots.begin(), read.roots.end()});
         ASSERT_TRUE(written) << written.error;
         EXPECT_EQ(FirstDifference(onDisk, SceneWriter::Text(written.file)), "") << "read from the file";
+
+        // As the editor opens it: built by the game, every component created (the ball at
+        // the carrier's feet, the pass preview's dots made, markers hidden, walls set up).
+        Application::SetEditor(true);
+        {
+            Testing::GameHarness h({}, static_cast<int>(i));
+            ASSERT_TRUE(h.Start()) << h.error();
+            SceneObject* root = App::LevelWriter::LevelRoot(h.scene());
+            ASSERT_NE(root, nullptr);
+            std::string text;
+            ASSERT_TRUE(App::LevelWriter::Text(*root, text, error)) << error;
+            EXPECT_EQ(FirstDifference(onDisk, text), "") << "built by the game";
+        }
+        Application::SetEditor(false);
 
     }
 }

@@ -1,7 +1,8 @@
-#include "app/editor/EditorRuns.h"
+#include "app/editor/LevelRuns.h"
 
 #include "app/editor/LevelWriter.h"
 #include "flow/LayerDefault.h"
+#include "platform/core/Application.h"
 #include "platform/data/JsonResource.h"
 #include "platform/data/SceneFile.h"
 
@@ -46,6 +47,12 @@ std::unique_ptr<Game> GameOnLevel(const Options& base, const EditedLevel& level,
 }
 
 LevelCheck CheckEditedLevel(const Options& base, const EditedLevel& level) {
+    // Played as the game plays it, whatever the caller's editor flag says.
+    struct PlayMode {
+        bool was = Application::IsEditor();
+        PlayMode() { Application::SetEditor(false); }
+        ~PlayMode() { Application::SetEditor(was); }
+    } play;
     std::string error;
     std::shared_ptr<Template> content = ContentOf(level, error);
     if (!content) {

@@ -10,9 +10,14 @@
 //   EditedLevel level;
 //   if (!SnapshotLevel(editing->GetScene(), level, error)) ...;
 //   editing.reset();
-//   auto play = GameOnLevel(options, level);   // editor flag off; Start(), frames...
+//   Application::SetEditor(false);
+//   auto play = GameOnLevel(options, level, error);    // Start(), frames from its menu...
 //   play.reset();
-//   editing = GameOnLevel(options, level);     // editor flag on; the same bytes again
+//   Application::SetEditor(true);
+//   editing = GameOnLevel(options, level, error);      // Start(): the level as it was
+//
+// Give the runs a save folder of their own (as the editor's game has): a level played
+// from the editor must not move the player's progress.
 #pragma once
 
 #include <memory>
@@ -40,7 +45,8 @@ std::unique_ptr<Game> GameOnLevel(const Options& base, const EditedLevel& level,
 
 // The level check of --check-levels on the snapshot: its contents, a win by the
 // autopilot from the start menu, and a loss by steering into the side border. Every run
-// gets a fresh game and a save folder of its own; the editor's game must be gone.
+// gets a fresh game and a save folder of its own, with the editor flag off (it is put
+// back after); the editor's game must be gone. Nothing is saved.
 LevelCheck CheckEditedLevel(const Options& base, const EditedLevel& level);
 
 } // namespace Dravik::App
