@@ -1,7 +1,9 @@
 #include "app/autopilot/Autopilot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "field/MonoBallController.h"
@@ -36,19 +38,12 @@ constexpr float kBallAhead = 0.6f;   // the ball sits this far in front of the c
 constexpr float kPlanSeconds = 1.2f; // how far ahead a heading is tried
 constexpr float kPlanStep = 0.05f;
 
-struct Box {
-    Vec3 min, max;
-    bool killOnFly = false; // only a ball in flight loses on it
-    bool Contains(Vec3 p, float margin) const {
-        return p.x > min.x - margin && p.x < max.x + margin && p.z > min.z - margin && p.z < max.z + margin &&
-               p.y < max.y + margin;
-    }
-};
+using AutopilotView::Box;
+using AutopilotView::Opponent;
+using AutopilotView::View;
 
-struct Opponent {
-    Vec3 position, velocity;
-    float follow = 0; // a goalkeeper's share of the ball's sideways moves (0: it runs instead)
-};
+// The speed an opponent is assumed to run at: at least as fast as it was seen running.
+float ChaseSpeed(Vec3 velocity) { return std::max(kChaseSpeed, velocity.Length() * 1.1f); }
 
 // The share of the ball's sideways moves an opponent follows: a transform constraint on
 // it or on its parent passing on position x (a goalkeeper); 0 for anyone else.
@@ -64,12 +59,6 @@ float SidewaysFollow(const MonoEnemyController& e) {
     return 0;
 }
 
-struct View {
-    std::vector<Opponent> opponents; // standing ones
-    std::vector<Box> boxes;
-    std::vector<Vec3> pickups;
-};
-
 // The camera rig measures a finger's drag only once the game shows a view (from its
 // second frame): a press before that would steer from the wrong point.
 bool ViewIsUp() { return MonoCamera::Default && MonoCamera::Default->CurActiveVCam(); }
@@ -81,9 +70,9 @@ Vec2 ButtonCenter(const Ref<Button>& button) {
     return rect->LocalToScreenPoint(rect->GetRect().Center());
 }
 
-std::vector<Box> BorderBoxes(Scene& scene) {
-    std::vector<Box> out;
-    for (BoxCollider* c : scene.FindAll<BoxCollider>()) {
+void BorderBoxes(const std::vector<BoxCollider*>& colliders, std::vector<Box>& out) {
+    out.clear();
+    for (BoxCollider* c : colliders) {
         const int layer = c->Object().Layer();
         if (layer != DataGameMain::LayerBorder && layer != DataGameMain::LayerBorderKillOnFly) continue;
         const Transform& t = c->GetTransform();
@@ -93,15 +82,13 @@ std::vector<Box> BorderBoxes(Scene& scene) {
         const Vec3 center = t.TransformPoint(c->Center());
         out.push_back({center - half, center + half, layer == DataGameMain::LayerBorderKillOnFly});
     }
-    return out;
 }
 
 // Where an opponent will be `t` seconds from now while the ball follows `ballAt`.
 Vec3 Predict(const Opponent& o, Vec3 ballNow, float t) {
     Vec3 p = o.position + o.velocity * t;
     const Vec3 toBall(ballNow.x - o.position.x, 0, ballNow.z - o.position.z);
-    // A running opponent runs at least as fast as it was seen running.
-    const float speed = std::max(kChaseSpeed, o.velocity.Length() * 1.1f);
+    const float speed = o.speed;
     if (toBall.Length() < kNoticeRadius + speed * t) {
         const float reach = std::min(speed * t, std::max(0.0f, toBall.Length() - 0.1f));
         p = o.position + toBall.Normalized() * reach;
@@ -156,16 +143,20 @@ PointerFrame Autopilot::Tap(Vec2 at) {
 
 void Autopilot::Observe(Scene& scene) {
     const float dt = Time().deltaTime * LayerDefault::TimeScale;
-    std::map<const void*, Seen> now;
-    for (MonoEnemyController* e : scene.FindAll<MonoEnemyController>()) {
+    // Both lists are kept in the order of the opponents' addresses, as they are looked up.
+    scene.FindAll(enemies_);
+    seenNow_.clear();
+    for (MonoEnemyController* e : enemies_) {
         Seen s{e->GetTransform().Position(), {}};
-        auto it = seen_.find(e);
-        if (it != seen_.end() && dt > 1e-5f) s.velocity = (s.position - it->second.position) / dt;
+        const void* key = e;
+        auto it = std::lower_bound(seen_.begin(), seen_.end(), key, [](const auto& a, const void* k) { return a.first < k; });
+        if (it != seen_.end() && it->first == key && dt > 1e-5f) s.velocity = (s.position - it->second.position) / dt;
         s.velocity.y = 0;
         if (s.velocity.Length() > 20) s.velocity = {}; // a jump (a restart), not a run
-        now[e] = s;
+        seenNow_.push_back({key, s});
     }
-    seen_ = std::move(now);
+    std::sort(seenNow_.begin(), seenNow_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    seen_.swap(seenNow_);
 }
 
 PointerFrame Autopilot::Next(Scene& scene) {
@@ -216,13 +207,17 @@ PointerFrame Autopilot::Play(Scene& scene) {
         return Release();
     }
 
-    View view;
+    View& view = view_;
+    view.opponents.clear();
     for (auto& [key, s] : seen_) {
-        auto* e = static_cast<MonoEnemyController*>(const_cast<void*>(key));
-        if (!e->IsRagdolled()) view.opponents.push_back({s.position, s.velocity, SidewaysFollow(*e)});
+        auto* e = static_cast<const MonoEnemyController*>(key);
+        if (!e->IsRagdolled()) view.opponents.push_back({s.position, s.velocity, ChaseSpeed(s.velocity), e});
     }
-    view.boxes = BorderBoxes(scene);
-    for (MonoItemBallCharge* p : scene.FindAll<MonoItemBallCharge>())
+    scene.FindAll(boxColliders_);
+    BorderBoxes(boxColliders_, view.boxes);
+    view.pickups.clear();
+    scene.FindAll(pickups_);
+    for (MonoItemBallCharge* p : pickups_)
         if (p->GetTransform().LossyScale().x > 0.5f) view.pickups.push_back(p->GetTransform().Position());
     const float radius = JoystickRadius();
     const Vec2 press = PressPoint();
@@ -241,6 +236,7 @@ PointerFrame Autopilot::Play(Scene& scene) {
             MonoGatesController* gates = MonoGatesController::Current();
             const float speed = DataGameMain::Default ? DataGameMain::Default->ballSpeed : 20.0f;
             const bool charged = ball->IsCharged();
+            for (Opponent& o : view.opponents) o.follow = SidewaysFollow(*o.who);
             float best = 1e30f;
             for (int i = -19; i <= 19; ++i) {
                 const float c = i * 0.05f;
@@ -256,12 +252,12 @@ PointerFrame Autopilot::Play(Scene& scene) {
                     const float t = f * flight;
                     for (const Box& b : view.boxes)
                         if (b.Contains(p, 0.35f)) cost += 1000;
+                    if (charged) continue; // a charged ball knocks them down
                     for (const Opponent& o : view.opponents) {
                         // A goalkeeper slides along with the ball rather than running at it.
                         const Vec3 at = o.follow != 0 ? o.position + Vec3(o.follow * (p.x - F.x), 0, 0)
                                                       : Predict(o, p, t);
                         const float d = Flat(p, at);
-                        if (charged) continue; // a charged ball knocks them down
                         if (d < kTouch + 0.3f) cost += 1000;
                         else if (d < kComfort + 1) cost += (kComfort + 1 - d) * 2;
                     }
@@ -294,7 +290,8 @@ PointerFrame Autopilot::Play(Scene& scene) {
     const Vec3 me = carrier->GetTransform().Position();
     Vec3 goal;
     bool haveGoal = false;
-    for (MonoPlayerController* p : scene.FindAll<MonoPlayerController>()) {
+    scene.FindAll(players_);
+    for (MonoPlayerController* p : players_) {
         if (p == carrier) continue;
         const Vec3 q = p->GetTransform().Position();
         if (q.z <= me.z + 0.1f) continue;
@@ -325,25 +322,64 @@ PointerFrame Autopilot::Play(Scene& scene) {
     const float runSpeed = DataGameMain::Default ? DataGameMain::Default->playerSpeedMove : 6.0f;
     const Vec3 fwd = carrier->GetTransform().Forward();
     const float yawNow = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    // Only what the plan can come near counts: an opponent or a border farther than the
+    // carrier can run and the opponent can chase in the plan's time adds nothing to any
+    // heading's cost, so it is left out of the search (with room to spare).
+    // The same holds at each moment of the plan: by time t the carrier has run at most
+    // runSpeed * t and the opponent at most its speed * t, so one farther off than that
+    // (and the comfort distance, the ball's lead and room for rounding) is skipped.
+    const float reach = runSpeed * (kPlanSeconds + kPlanStep) + kBallAhead + 0.5f;
+    near_.clear();
+    for (const Opponent& o : view.opponents) {
+        const float away = Flat(me, o.position);
+        if (away >= reach + o.speed * (kPlanSeconds + kPlanStep) + kComfort) continue;
+        near_.push_back(o);
+        near_.back().slack = away - kComfort - kBallAhead - 0.5f;
+        near_.back().closing = runSpeed + o.speed;
+    }
+    nearBoxes_.clear();
+    for (const Box& b : view.boxes) {
+        if (b.killOnFly) continue; // only a ball in flight loses on those
+        const float dx = std::max({b.min.x - me.x, me.x - b.max.x, 0.0f});
+        const float dz = std::max({b.min.z - me.z, me.z - b.max.z, 0.0f});
+        if (Vec2(dx, dz).Length() < reach + 0.45f) nearBoxes_.push_back(b);
+    }
     float bestHeading = 0, bestCost = 1e30f;
+    // The direction at each step of the last heading tried: a heading that turns the same
+    // way at full rate passes through the same angles, and one that has come round stays
+    // at its angle, so the sine and cosine are taken only for an angle not seen there.
+    constexpr int kSteps = 32;
+    uint32_t stepYaw[kSteps];
+    Vec3 stepDir[kSteps];
+    bool stepKnown[kSteps] = {};
     for (int i = -12; i <= 12; ++i) {
         const float heading = i * 7.5f;
         float yaw = yawNow;
         Vec3 pos = me;
         float cost = std::fabs(heading - lastHeading_) * 0.01f;
         bool lost = false;
-        for (float t = kPlanStep; t <= kPlanSeconds + 1e-4f && !lost; t += kPlanStep) {
+        Vec3 dir;
+        uint32_t dirYaw = 0;
+        int step = 0;
+        for (float t = kPlanStep; t <= kPlanSeconds + 1e-4f && !lost; t += kPlanStep, ++step) {
             const float turn = Clamp(heading - yaw, -turnRate * kPlanStep, turnRate * kPlanStep);
             yaw += turn;
-            const Vec3 dir(std::sin(yaw * kDeg2Rad), 0, std::cos(yaw * kDeg2Rad));
+            const uint32_t yawBits = std::bit_cast<uint32_t>(yaw);
+            if (step == 0 || yawBits != dirYaw) {
+                if (step < kSteps && stepKnown[step] && stepYaw[step] == yawBits) dir = stepDir[step];
+                else dir = Vec3(std::sin(yaw * kDeg2Rad), 0, std::cos(yaw * kDeg2Rad));
+                dirYaw = yawBits;
+            }
+            if (step < kSteps) stepYaw[step] = yawBits, stepDir[step] = dir, stepKnown[step] = true;
             pos = pos + dir * (runSpeed * kPlanStep);
             const Vec3 ballAt = pos + dir * kBallAhead + Vec3(0, 0.3f, 0);
-            for (const Box& b : view.boxes)
-                if (!b.killOnFly && b.Contains(ballAt, 0.45f)) {
+            for (const Box& b : nearBoxes_)
+                if (b.Contains(ballAt, 0.45f)) {
                     cost += 2000 * (2 - t / kPlanSeconds);
                     lost = true;
                 }
-            for (const Opponent& o : view.opponents) {
+            for (const Opponent& o : near_) {
+                if (o.slack > o.closing * t) continue; // out of reach this early in the plan
                 const Vec3 e = Predict(o, ballAt, t);
                 const float d = std::min(Flat(ballAt, e), Flat(pos, e));
                 if (d < kTouch) {
@@ -355,6 +391,8 @@ PointerFrame Autopilot::Play(Scene& scene) {
             }
             if (Flat(pos, goal) < 1.5f) break; // arrived: the rest of the plan is moot
         }
+        // Steps past where this heading stopped hold older headings' angles: forget them.
+        for (int k = step; k < kSteps; ++k) stepKnown[k] = false;
         cost += Flat(pos, goal);
         if (cost < bestCost) {
             bestCost = cost;

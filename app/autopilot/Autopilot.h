@@ -7,11 +7,22 @@
 // continue or retry on the end screens when asked to keep playing.
 #pragma once
 
-#include <map>
+#include <utility>
+#include <vector>
 
+#include "app/autopilot/AutopilotView.h"
 #include "platform/core/Input.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Scene.h"
+
+namespace Dravik::Source {
+class MonoItemBallCharge;
+class MonoPlayerController;
+class MonoEnemyController;
+} // namespace Dravik::Source
+namespace Dravik {
+class BoxCollider;
+}
 
 namespace Dravik::App {
 
@@ -53,8 +64,17 @@ private:
     float bend_ = 0;
     int aimFrames_ = 0;
     float lastHeading_ = 0; // degrees from +z, the last chosen steering
-    std::map<const void*, Seen> seen_; // opponents' positions last frame
+    // Opponents' positions last frame, in the order of their addresses (looked up by them).
+    std::vector<std::pair<const void*, Seen>> seen_, seenNow_;
     double lastTime_ = -1;
+    // Kept from frame to frame so a frame's look allocates nothing once they have grown.
+    AutopilotView::View view_;
+    std::vector<AutopilotView::Opponent> near_; // those the plan of a run can come near
+    std::vector<AutopilotView::Box> nearBoxes_;
+    std::vector<Source::MonoEnemyController*> enemies_;
+    std::vector<Source::MonoPlayerController*> players_;
+    std::vector<Source::MonoItemBallCharge*> pickups_;
+    std::vector<BoxCollider*> boxColliders_;
 };
 
 } // namespace Dravik::App

@@ -1,21 +1,30 @@
-// The whole game, measured. Prints one `name value unit` line per figure:
+// The whole game, measured. Prints one `name value unit` line per figure, and a
+// `<name>_target` line (at most this) beside the figures that have a target:
 //   frame_cost_ratio_vs_raw_bullet  a headless frame of the largest level (logic and the
 //                                   50 Hz physics, the autopilot playing) against raw
 //                                   Bullet doing the same Bullet work beside it, frame by
 //                                   frame (BulletMirrors.h); ..._seeded_finger: the same
 //                                   with the tests' finger playing; ..._vs_still_bullet:
 //                                   against a still copy of the bodies instead
-//   allocations_per_frame           heap allocations in a steady frame, the worst of
-//                                   carrying, aiming (dots shown) and flying, either player
+//   frame_cost_headless_us          that frame's mean, over the frames actually run
+//   autoplay_frame_cost_ratio       the whole headless frame as `dravik --autoplay` spends
+//                                   it (end-of-level check, the autopilot's answer, the
+//                                   game's frame) against the game's frame alone
+//   allocations_per_frame           heap allocations (malloc, calloc, realloc, operator
+//                                   new, from anyone) in a steady headless frame, the
+//                                   worst of carrying, aiming (dots shown) and flying,
+//                                   either player; ..._windowed: the same through the GL
+//                                   renderer in a window (offscreen without a display)
 //   draw_calls_per_frame            the largest level drawn by the GL renderer
-//   restart_cost_frames             LayerDefault::Restart() in frames of play, with what the
-//                                   new level's components do in the frame after it
+//   restart_cost_ms                 LayerDefault::Restart() with what the new level's
+//                                   components do in the frame after it, less a plain
+//                                   frame: the mean and the 95th percentile of 300
 //   first_frame_seconds_headless    `dravik --headless --frames 1`, start to exit
 //   peak_rss_headless_mb            `dravik --headless --frames 600` on the largest level
 // DRAVIK_BENCH_ALLOC_TRACE=N prints the call stacks of the first N allocations made in
-// steady frames (pipe through c++filt). DRAVIK_BENCH_PLAY_ONLY=1 measures only the play
-// figures (for a profiler: no child processes, no GL); DRAVIK_BENCH_RESTARTS=N only
-// restarts the largest level N times.
+// steady headless frames (pipe through c++filt; ..._WINDOWED=N: in the windowed ones).
+// DRAVIK_BENCH_PLAY_ONLY=1 measures only the play figures (for a profiler: no child
+// processes, no GL); DRAVIK_BENCH_RESTARTS=N only restarts the largest level N times.
 #include <btBulletDynamicsCommon.h>
 
 #include <GLES3/gl3.h>
@@ -38,6 +47,7 @@
 
 #include "app/Game.h"
 #include "bench/game/BulletMirrors.h"
+#include "bench/game/GameRun.h"
 #include "app/autopilot/Autopilot.h"
 #include "bench/support/AllocationCounter.h"
 #include "flow/LayerDefault.h"
@@ -71,51 +81,15 @@ namespace {
 
 using namespace Dravik;
 using namespace Dravik::Source;
+using namespace Dravik::Bench;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 void Print(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
-
-fs::path TempSaveDir(const std::string& tag) {
-    fs::path d = fs::temp_directory_path() / ("dravik_bench_" + tag + "_" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-std::unique_ptr<App::Game> MakeGame(int level, const fs::path& saveDir, std::unique_ptr<Renderer> renderer = nullptr) {
-    App::Options o;
-    o.headless = true;
-    o.dataDir = DRAVIK_BENCH_DATA_DIR;
-    o.saveDir = saveDir.string();
-    o.level = level;
-    Input::Reset();
-    Input::SetScreenSize(1080, 1920);
-    auto game = std::make_unique<App::Game>(o);
-    if (renderer) game->UseRenderer(std::move(renderer));
-    std::string error;
-    if (!game->Start(error)) {
-        std::fprintf(stderr, "bench_game: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return game;
-}
-
-bool LevelOver() {
-    const MonoUI::State s = MonoUI::Default->CurState();
-    return s == MonoUI::State::Win || s == MonoUI::State::Failed;
-}
-
-// The same level again, as the Retry button does.
-void PlayAgain(int level) {
-    LayerDefault::Default->playerWon = false;
-    LayerDefault::Default->curLevelIndex = level;
-    LayerDefault::Default->Restart();
-}
+// A figure's target (at most this), printed as the figure `<name>_target` beside it.
+void Target(const char* name, double most, const char* unit) { std::printf("%s_target %.3f %s\n", name, most, unit); }
 
 // ---------------------------------------------------------------- child processes
 
@@ -147,35 +121,13 @@ ChildRun RunGame(std::vector<std::string> args) {
 
 // ---------------------------------------------------------------- measurements
 
-// The level with the most physics bodies.
-int LargestLevel(int& bodies) {
-    int best = 0;
-    bodies = -1;
-    fs::path dir = TempSaveDir("levels");
-    auto probe = MakeGame(0, dir);
-    const int count = static_cast<int>(LayerDefault::Default->levels.size());
-    probe.reset();
-    for (int i = 0; i < count; ++i) {
-        auto game = MakeGame(i, dir);
-        for (int f = 0; f < 5; ++f) game->RunFrame(kFrame, {}); // past the first physics step
-        const int n = static_cast<int>(PhysicsWorld::Of(game->GetScene()).BodyCount());
-        if (n > bodies) {
-            bodies = n;
-            best = i;
-        }
-    }
-    fs::remove_all(dir);
-    return best;
-}
-
 struct PlayFigures {
     double frameSeconds = 0, rawStepSeconds = 0, ratio = 0;
     double ratioInPlay = 0; // the same over frames of play only (raw Bullet for their steps)
     double ratioStill = 0;  // against a still copy of the bodies (kinematic ones not moved)
     double ratioAllPairs = 0; // against raw Bullet keeping every pair it would left alone
     double tickGameUs = 0, tickShadowUs = 0; // Bullet's own step, timed from inside, in each world
-    double restartSeconds = 0;     // Restart() and the extra cost of the frame after it
-    double restartCallSeconds = 0; // Restart() alone
+    Restarts restarts;             // of the largest level, one by one
     double allocCarrying = -1, allocAiming = -1, allocFlying = -1;
     long long framesCarrying = 0, framesAiming = 0, framesFlying = 0;
     long long gameSteps = 0;
@@ -247,7 +199,7 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     std::optional<Bench::TickClock> gameTicks(std::in_place, probe.BulletWorld());
     std::optional<Bench::TickClock> shadowTicks(std::in_place, shadow.World());
     double gameTotal = 0, rawTotal = 0, everyPairTotal = 0, playTotal = 0, playRaw = 0, stillTotal = 0;
-    long long rawSteps = 0;
+    long long rawSteps = 0, framesRun = 0; // a stretch stops early when the level ends
     long long allocs[4] = {0, 0, 0, 0}, frames[4] = {0, 0, 0, 0};
     Situation previous = Situation::Other;
     constexpr int kStretches = 200, kStretch = 30;
@@ -272,6 +224,7 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
             const double spent = Since(t0);
             const long long a1 = static_cast<long long>(AllocationCount()); // the shadow's own come after
             stretch += spent;
+            ++framesRun;
             OnAllocation(nullptr);
             // Frames of play alone: the level was playing before and after (no restart's
             // first frame, no menu), for the weight of the rest in the figure.
@@ -315,7 +268,7 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     stillWorld.reset();
     long long playedFrames = 0;
     for (long long f : frames) playedFrames += f;
-    out.frameSeconds = gameTotal / (kStretches * kStretch);
+    out.frameSeconds = gameTotal / std::max<long long>(framesRun, 1);
     out.rawStepSeconds = rawTotal / std::max<long long>(rawSteps, 1);
     auto per = [&](Situation s) {
         const int i = static_cast<int>(s);
@@ -328,29 +281,27 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
     out.framesAiming = frames[2];
     out.framesFlying = frames[3];
 
-    // Restart: the best of 20, after a frame of play each time. What the new level's
-    // components do on their first frame (making their pools) counts too: the first
-    // frame after the restart, less a plain frame.
-    double best = 1e9, bestCall = 1e9;
-    for (int i = 0; i < 20; ++i) {
-        game->RunFrame(kFrame, {});
-        auto t0 = Clock::now();
-        PlayAgain(level);
-        const double call = Since(t0);
-        game->RunFrame(kFrame, {});
-        best = std::min(best, Since(t0) - out.frameSeconds);
-        bestCall = std::min(bestCall, call);
-    }
-    out.restartSeconds = best;
-    out.restartCallSeconds = bestCall;
+    // Restarts: what a player waits for, so the mean and the slow ones, not the best.
+    out.restarts = MeasureRestarts(*game, level, 300);
     game.reset();
     fs::remove_all(dir);
     return out;
 }
 
-// Draw calls of the largest level through the GL renderer, the most in any of 300
-// frames of play (-1 when no GL context can be had).
-int MeasureDrawCalls(int level, double& mean) {
+// The largest level through the GL renderer in a window (offscreen where there is no
+// display), as a played window runs it: events, the drawable's size, the frame with its
+// drawing, the swap. Counted: draw calls per frame (the most and the mean) and heap
+// allocations in steady frames (as for the headless figure; the autopilot's answer is
+// asked before and not counted), the GL driver's own apart. False when no GL context can be had.
+struct GlFigures {
+    int mostCalls = 0;
+    double meanCalls = 0;
+    double allocations = -1;       // per steady frame, the game's and the engine's
+    double driverAllocations = -1; // per steady frame, the GL driver's own
+    long long steadyFrames = 0;
+};
+
+bool MeasureGlFrames(int level, GlFigures& out) {
     if (!Window::DisplayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Window window;
     WindowDesc desc;
@@ -360,34 +311,67 @@ int MeasureDrawCalls(int level, double& mean) {
     std::string error;
     if (!window.Open(desc, error)) {
         std::fprintf(stderr, "bench_game: no GL window: %s\n", error.c_str());
-        return -1;
+        return false;
     }
-    std::unique_ptr<Renderer> gl = Renderer::CreateGL(error);
-    if (!gl) {
+    std::unique_ptr<Renderer> created = Renderer::CreateGL(error);
+    if (!created) {
         std::fprintf(stderr, "bench_game: %s\n", error.c_str());
-        return -1;
+        return false;
     }
+    Renderer* gl = created.get();
+    CountGlDriverApart();
     int w = 0, h = 0;
     window.DrawableSize(w, h);
     gl->SetViewport(w, h);
     fs::path dir = TempSaveDir("draw");
-    auto game = MakeGame(level, dir, std::move(gl));
+    auto game = MakeGame(level, dir, std::move(created));
     Input::SetScreenSize(w, h);
     Player player(Player::Kind::Autopilot, 5);
-    int most = 0;
-    long long sum = 0;
-    constexpr int kFrames = 300;
-    for (int f = 0; f < kFrames; ++f) {
+    const char* trace = std::getenv("DRAVIK_BENCH_ALLOC_TRACE_WINDOWED");
+    long long sum = 0, allocs = 0, driverAllocs = 0;
+    Situation previous = Situation::Other;
+    constexpr int kWarmup = 600, kFrames = 1800;
+    for (int f = 0; f < kWarmup + kFrames; ++f) {
+        if (f == kWarmup) g_traceLeft = trace ? std::atoi(trace) : 0;
         if (LevelOver()) PlayAgain(level);
-        game->RunFrame(kFrame, player.Next(*game));
+        const PointerFrame p = player.Next(*game);
+        const Situation before = Now(p);
+        const MonoUI::State screenBefore = MonoUI::Default->CurState();
+        const MonoPlayerController* carrierBefore = MonoPlayerController::Current();
+        const bool steady = f >= kWarmup && before != Situation::Other && before == previous;
+        if (steady && g_traceLeft > 0) OnAllocation(TraceAllocation);
+        const long long a0 = static_cast<long long>(AllocationCount());
+        const long long d0 = static_cast<long long>(GlDriverAllocationCount());
+        window.PollEvents();
+        window.DrawableSize(w, h);
+        Input::SetScreenSize(w, h);
+        gl->SetViewport(w, h);
+        game->RunFrame(kFrame, p);
+        window.SwapBuffers();
+        const long long a1 = static_cast<long long>(AllocationCount());
+        const long long d1 = static_cast<long long>(GlDriverAllocationCount());
+        OnAllocation(nullptr);
+        previous = before;
+        if (f < kWarmup) continue;
         const int calls = game->GetRenderer().LastStats().drawCalls;
-        most = std::max(most, calls);
+        out.mostCalls = std::max(out.mostCalls, calls);
         sum += calls;
+        if (steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
+            MonoPlayerController::Current() == carrierBefore) {
+            allocs += a1 - a0;
+            driverAllocs += d1 - d0;
+            ++out.steadyFrames;
+        }
     }
-    mean = static_cast<double>(sum) / kFrames;
+    g_traceLeft = 0;
+    out.meanCalls = static_cast<double>(sum) / kFrames;
+    if (out.steadyFrames > 0) {
+        out.allocations = static_cast<double>(allocs) / out.steadyFrames;
+        out.driverAllocations = static_cast<double>(driverAllocs) / out.steadyFrames;
+    }
     game.reset();
     fs::remove_all(dir);
-    return most;
+    return true;
 }
 
 } // namespace
@@ -424,9 +408,27 @@ int main() {
         Print("bullet_tick_in_game_us", play.tickGameUs, "us");
         Print("bullet_tick_in_shadow_us", play.tickShadowUs, "us");
     };
+    auto printWhole = [](const WholeFrame& whole) {
+        Print("autoplay_frame_cost_ratio", whole.Ratio(), "ratio");
+        Target("autoplay_frame_cost_ratio", 1.3, "ratio");
+        Print("autoplay_frame_us", whole.WholeUs(), "us");
+        Print("autoplay_frame_pilot_us", whole.pilotUs, "us");
+        Print("autoplay_frame_game_us", whole.gameUs, "us");
+        Print("autoplay_frame_check_us", whole.checkUs, "us");
+    };
+    // The whole headless frame as `dravik --autoplay` spends it, in a game of its own.
+    auto measureWhole = [&] {
+        fs::path dir = TempSaveDir("whole");
+        auto game = MakeGame(level, dir);
+        const WholeFrame whole = MeasureWholeFrames(*game, level, 1200, 6000);
+        game.reset();
+        fs::remove_all(dir);
+        return whole;
+    };
     if (std::getenv("DRAVIK_BENCH_PLAY_ONLY")) {
         const PlayFigures play = MeasurePlay(level, Player::Kind::Autopilot);
         printPlay(play, MeasurePlay(level, Player::Kind::SeededFinger));
+        printWhole(measureWhole());
         return 0;
     }
 
@@ -447,27 +449,47 @@ int main() {
 
     const PlayFigures play = MeasurePlay(level, Player::Kind::Autopilot);
     const PlayFigures finger = MeasurePlay(level, Player::Kind::SeededFinger);
-    double meanCalls = 0;
-    const int drawCalls = MeasureDrawCalls(level, meanCalls);
+    const WholeFrame whole = measureWhole();
+    GlFigures gl;
+    const bool haveGl = MeasureGlFrames(level, gl);
 
     // Steady frames of both players count: the worse of the two in each situation.
     const double carrying = std::max(play.allocCarrying, finger.allocCarrying);
     const double aiming = std::max(play.allocAiming, finger.allocAiming);
     const double flying = std::max(play.allocFlying, finger.allocFlying);
     printPlay(play, finger);
+    printWhole(whole);
     Print("allocations_per_frame", std::max({carrying, aiming, flying}), "allocations");
+    Target("allocations_per_frame", 0, "allocations");
     Print("allocations_per_frame_carrying", carrying, "allocations");
     Print("allocations_per_frame_aiming", aiming, "allocations");
     Print("allocations_per_frame_flying", flying, "allocations");
     std::printf("steady_frames_measured %lld/%lld/%lld carrying/aiming/flying\n",
                 play.framesCarrying + finger.framesCarrying, play.framesAiming + finger.framesAiming,
                 play.framesFlying + finger.framesFlying);
-    Print("draw_calls_per_frame", drawCalls, "calls");
-    Print("draw_calls_per_frame_mean", meanCalls, "calls");
-    Print("restart_cost_frames", play.restartSeconds / play.frameSeconds, "frames");
-    Print("restart_cost_ms", play.restartSeconds * 1e3, "ms");
-    Print("restart_call_ms", play.restartCallSeconds * 1e3, "ms");
+    if (haveGl) {
+        Print("allocations_per_frame_windowed", gl.allocations, "allocations");
+        Target("allocations_per_frame_windowed", 0, "allocations");
+        // Mesa's software driver here: not the game's, and not what a phone's driver does.
+        Print("allocations_per_frame_windowed_gl_driver", gl.driverAllocations, "allocations");
+        std::printf("steady_frames_measured_windowed %lld frames\n", gl.steadyFrames);
+        Print("draw_calls_per_frame", gl.mostCalls, "calls");
+        Target("draw_calls_per_frame", 40, "calls");
+        Print("draw_calls_per_frame_mean", gl.meanCalls, "calls");
+    }
+    const Restarts& r = play.restarts;
+    Print("restart_cost_ms", r.meanMs, "ms");
+    Target("restart_cost_ms", 16, "ms");
+    Print("restart_cost_ms_p95", r.p95Ms, "ms");
+    Target("restart_cost_ms_p95", 16, "ms");
+    Print("restart_cost_ms_best", r.bestMs, "ms");
+    Print("restart_cost_ms_worst", r.worstMs, "ms");
+    Print("restart_call_ms", r.callMeanMs, "ms");
+    // How many whole headless frames of play one restart is worth (mean over mean).
+    Print("restart_cost_in_headless_frames", r.meanMs * 1e3 / whole.WholeUs(), "frames");
     Print("first_frame_seconds_headless", first, "s");
+    Target("first_frame_seconds_headless", 0.3, "s");
     Print("peak_rss_headless_mb", longRun.peakRssMb, "MB");
+    Target("peak_rss_headless_mb", 40, "MB");
     return 0;
 }

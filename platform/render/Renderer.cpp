@@ -28,13 +28,8 @@ DrawInstance MakeInstance(const Mat4& m, Color c, float mode, float emissive) {
 // How strongly a hidden object's silhouette shows through what covers it.
 constexpr float kSilhouetteAlpha = 0.7f;
 
-struct Item {
-    const MeshRenderer* r;
-    int order;
-    MeshShape mesh;
-    float depth;
-    Mat4 model;
-};
+using Item = DrawList::Item;
+using Quad = DrawList::Quad;
 
 // Appends runs of one mesh as batches.
 void Batch(const std::vector<Item>& items, std::vector<DrawInstance>& out, std::vector<DrawBatch>& batches) {
@@ -63,10 +58,9 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
     Vec3 eye = camera->Position();
     Vec3 forward = camera->Rotation() * Vec3::Forward();
 
-    std::vector<Item> solid, clear;
-    std::vector<DrawInstance> blobs;
-    std::vector<Item> seeThrough;
-    for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
+    solid_.clear(), clear_.clear(), seeThrough_.clear(), blobs_.clear(), quads_.clear();
+    scene.FindAll(renderers_);
+    for (MeshRenderer* r : renderers_) {
         if (!r->Enabled()) continue;
         ++stats.renderers;
         Mat4 model = r->WorldMatrix();
@@ -79,33 +73,38 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
             Vec3 at{wb.center.x, settings.groundHeight + 0.02f, wb.center.z};
             Bounds sb(at, {radius * 2, 0.01f, radius * 2});
             if (alpha > 0.005f && frustum.Intersects(sb))
-                blobs.push_back(MakeInstance(Mat4::TRS(at, Quat::Identity(), {radius * 2, 1, radius * 2}),
-                                             Color(0, 0, 0, alpha), 2.0f, 0));
+                blobs_.push_back(MakeInstance(Mat4::TRS(at, Quat::Identity(), {radius * 2, 1, radius * 2}),
+                                              Color(0, 0, 0, alpha), 2.0f, 0));
         }
         if (!frustum.Intersects(wb)) {
             ++stats.culled;
             continue;
         }
-        Item it{r, r->sortingOrder, r->mesh, Vec3::Dot(wb.center - eye, forward), model};
-        (r->transparent || r->color.a < 1.0f ? clear : solid).push_back(it);
-        if (r->showThroughOccluders) seeThrough.push_back(it);
+        std::vector<Item>& into = r->transparent || r->color.a < 1.0f ? clear_ : solid_;
+        Item it{r, r->sortingOrder, r->mesh, Vec3::Dot(wb.center - eye, forward), static_cast<uint32_t>(into.size()), model};
+        into.push_back(it);
+        if (r->showThroughOccluders) seeThrough_.push_back(it);
     }
-    std::stable_sort(solid.begin(), solid.end(), [](const Item& a, const Item& b) {
+    // Sorted in place: equal keys keep the gathering order, as a stable sort would, with
+    // no buffer of its own.
+    std::sort(solid_.begin(), solid_.end(), [](const Item& a, const Item& b) {
         if (a.order != b.order) return a.order < b.order;
-        return a.mesh < b.mesh;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.seq < b.seq;
     });
-    std::stable_sort(clear.begin(), clear.end(), [](const Item& a, const Item& b) {
+    std::sort(clear_.begin(), clear_.end(), [](const Item& a, const Item& b) {
         if (a.order != b.order) return a.order < b.order;
-        return a.depth > b.depth; // far first
+        if (a.depth != b.depth) return a.depth > b.depth; // far first
+        return a.seq < b.seq;
     });
-    Batch(solid, instances, opaque);
-    if (!blobs.empty()) {
-        shadows.push_back({MeshShape::Plane, static_cast<uint32_t>(instances.size()), static_cast<uint32_t>(blobs.size())});
-        instances.insert(instances.end(), blobs.begin(), blobs.end());
+    Batch(solid_, instances, opaque);
+    if (!blobs_.empty()) {
+        shadows.push_back({MeshShape::Plane, static_cast<uint32_t>(instances.size()), static_cast<uint32_t>(blobs_.size())});
+        instances.insert(instances.end(), blobs_.begin(), blobs_.end());
     }
-    Batch(clear, instances, transparent);
+    Batch(clear_, instances, transparent);
     // Drawn only where the depth buffer says something nearer covers them.
-    for (const Item& it : seeThrough) {
+    for (const Item& it : seeThrough_) {
         if (silhouettes.empty() || silhouettes.back().mesh != it.mesh)
             silhouettes.push_back({it.mesh, static_cast<uint32_t>(instances.size()), 0});
         Color c = it.r->color;
@@ -115,21 +114,24 @@ void DrawList::Build(Scene& scene, const Camera* camera) {
     }
 
     // Particles: soft round quads facing the camera, far first, all in one call.
-    struct Quad { float depth; Vec3 at; float size; Color color; };
-    std::vector<Quad> quads;
-    for (ParticleSystem* ps : scene.FindAll<ParticleSystem>()) {
+    scene.FindAll(particleSystems_);
+    for (ParticleSystem* ps : particleSystems_) {
         if (!ps->Enabled()) continue;
         for (const Particle& p : ps->Particles()) {
             if (p.size <= 0 || p.color.a <= 0.002f) continue;
             if (!frustum.Intersects(Bounds(p.position, {p.size, p.size, p.size}))) continue;
-            quads.push_back({Vec3::Dot(p.position - eye, forward), p.position, p.size, p.color});
+            quads_.push_back({Vec3::Dot(p.position - eye, forward), p.position, p.size, p.color,
+                              static_cast<uint32_t>(quads_.size())});
         }
     }
-    if (!quads.empty()) {
-        std::stable_sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.depth > b.depth; });
+    if (!quads_.empty()) {
+        std::sort(quads_.begin(), quads_.end(), [](const Quad& a, const Quad& b) {
+            if (a.depth != b.depth) return a.depth > b.depth;
+            return a.seq < b.seq;
+        });
         Quat facing = Quat::FromToRotation(Vec3::Up(), -forward);
-        particles.push_back({MeshShape::Plane, static_cast<uint32_t>(instances.size()), static_cast<uint32_t>(quads.size())});
-        for (const Quad& q : quads)
+        particles.push_back({MeshShape::Plane, static_cast<uint32_t>(instances.size()), static_cast<uint32_t>(quads_.size())});
+        for (const Quad& q : quads_)
             instances.push_back(MakeInstance(Mat4::TRS(q.at, facing, {q.size, 1, q.size}), q.color, 3.0f, 0));
     }
 }

@@ -22,6 +22,7 @@
 namespace Dravik {
 
 class MeshRenderer;
+class ParticleSystem;
 
 struct RenderStats {
     int drawCalls = 0;
@@ -54,9 +55,35 @@ struct DrawList {
     RenderStats stats; // renderers and culled; draw calls and triangles as the GL renderer counts them
 
     // Fills the list for `scene` seen through `camera` (null: the scene's main camera).
+    // The lists and what Build gathers on the way are kept from frame to frame: once
+    // they have grown to the scene's size a frame allocates nothing.
     void Build(Scene& scene, const Camera* camera = nullptr);
     // Draw calls and triangles of the mesh batches (sky and overlay not included).
     RenderStats MeshStats() const;
+
+    // What Build gathers before it batches (kept, see Build).
+    struct Item {
+        const MeshRenderer* r;
+        int order;
+        MeshShape mesh;
+        float depth;
+        uint32_t seq; // gathering order: equal keys keep it
+        Mat4 model;
+    };
+    struct Quad {
+        float depth;
+        Vec3 at;
+        float size;
+        Color color;
+        uint32_t seq;
+    };
+
+private:
+    std::vector<MeshRenderer*> renderers_;
+    std::vector<ParticleSystem*> particleSystems_;
+    std::vector<Item> solid_, clear_, seeThrough_;
+    std::vector<DrawInstance> blobs_;
+    std::vector<Quad> quads_;
 };
 
 class Renderer : public SceneSystem {

@@ -140,8 +140,10 @@ void Scene::SettlePlacements() {
     std::vector<Component*> writers;
     writers.swap(deferredWriters_);
     // Usually in order already: they deferred during one walk of the late-frame hooks.
-    std::stable_sort(writers.begin(), writers.end(),
-                     [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    // Creation orders are unique, so a plain sort keeps the order a stable one would,
+    // without the buffer a stable sort takes each time.
+    auto earlier = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+    if (!std::is_sorted(writers.begin(), writers.end(), earlier)) std::sort(writers.begin(), writers.end(), earlier);
     for (Component* writer : writers) Invoke(*writer, [&] { writer->WriteDeferredPlacements(); });
     writers.clear();
     if (deferredWriters_.empty()) deferredWriters_.swap(writers);

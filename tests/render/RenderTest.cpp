@@ -3,8 +3,10 @@
 // and sky materials.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/camera/Camera.h"
 #include "platform/core/Input.h"
@@ -164,6 +166,45 @@ TEST_F(World, DrawListCullsBatchesAndOrders) {
     EXPECT_EQ(s.drawCalls, 4);
     EXPECT_EQ(s.triangles, 52 * BuiltinMesh(MeshShape::Sphere).TriangleCount() + 10 * BuiltinMesh(MeshShape::Box).TriangleCount() +
                                10 * BuiltinMesh(MeshShape::Capsule).TriangleCount());
+}
+
+// The list keeps its room from frame to frame: building it again gives the same frame,
+// not one with the last frame's leftovers, and ties keep the order renderers were made in.
+TEST_F(World, DrawListBuiltAgainIsTheSameAndTiesKeepCreationOrder) {
+    std::vector<MeshRenderer*> glass;
+    for (int i = 0; i < 6; ++i) {
+        MeshRenderer& r = Add(MeshShape::Box, {static_cast<float>(i % 3) - 1, 0, 10}, 0, true); // equal depths
+        r.color = Color(0.1f * static_cast<float>(i), 0, 0, 0.5f);
+        r.showThroughOccluders = i % 2 == 0;
+        glass.push_back(&r);
+    }
+    for (int i = 0; i < 4; ++i) Add(MeshShape::Capsule, {0, 0, 12.0f + i}).blobShadow = true;
+    Add(MeshShape::Sphere, {0, 0, 12});
+
+    DrawList list;
+    list.Build(scene);
+    const std::vector<DrawInstance> first = list.instances;
+    const size_t opaque = list.opaque.size(), shadows = list.shadows.size(), silhouettes = list.silhouettes.size();
+    ASSERT_EQ(list.transparent.size(), 1u);
+    ASSERT_EQ(list.transparent[0].count, 6u);
+    // Same depth, same order: drawn in the order they were made (a stable sort's order).
+    for (uint32_t i = 0; i < 6; ++i) {
+        const float red = list.instances[list.transparent[0].first + i].color[0];
+        EXPECT_FLOAT_EQ(red, glass[i]->color.r) << "tie " << i;
+    }
+
+    for (int frame = 0; frame < 3; ++frame) {
+        list.Build(scene);
+        ASSERT_EQ(list.instances.size(), first.size()) << "frame " << frame;
+        EXPECT_EQ(std::memcmp(list.instances.data(), first.data(), first.size() * sizeof(DrawInstance)), 0);
+        EXPECT_EQ(list.opaque.size(), opaque);
+        EXPECT_EQ(list.shadows.size(), shadows);
+        EXPECT_EQ(list.silhouettes.size(), silhouettes);
+    }
+    glass[0]->SetEnabled(false);
+    list.Build(scene);
+    EXPECT_EQ(list.transparent[0].count, 5u);
+    EXPECT_EQ(list.instances.size(), first.size() - 2) << "its glass and its silhouette go";
 }
 
 TEST_F(World, BlobShadowsAreOneCallAndFadeWithHeight) {
