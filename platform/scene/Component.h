@@ -93,21 +93,24 @@ public:
 
     // The contact and trigger hooks that `T` leaves as the empty defaults, known from its
     // declarations alone: `&T::OnContactBegin` names the class that last declared it, so
-    // it is Component's own exactly when neither T nor a class between overrides it.
+    // it is Component's own exactly when neither T nor a class between overrides it (one
+    // overridden out of reach, in a private section, counts as handled).
     // Set on every component as it is added, so the physics layer knows up front which
     // touches nobody listens to (and need not be found at all).
     template <class T>
     static constexpr uint8_t DefaultContactHooks() {
+        using OnContact = void (Component::*)(const Contact&);
+        using OnTrigger = void (Component::*)(const TriggerContact&);
         uint8_t hooks = 0;
-        if constexpr (std::is_same_v<decltype(&T::OnContactBegin), void (Component::*)(const Contact&)>)
+        if constexpr (requires { requires std::is_same_v<decltype(&T::OnContactBegin), OnContact>; })
             hooks |= kHookContactBegin;
-        if constexpr (std::is_same_v<decltype(&T::OnContactStay), void (Component::*)(const Contact&)>)
+        if constexpr (requires { requires std::is_same_v<decltype(&T::OnContactStay), OnContact>; })
             hooks |= kHookContactStay;
-        if constexpr (std::is_same_v<decltype(&T::OnContactEnd), void (Component::*)(const Contact&)>)
+        if constexpr (requires { requires std::is_same_v<decltype(&T::OnContactEnd), OnContact>; })
             hooks |= kHookContactEnd;
-        if constexpr (std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(const TriggerContact&)>)
+        if constexpr (requires { requires std::is_same_v<decltype(&T::OnTriggerEnter), OnTrigger>; })
             hooks |= kHookTriggerEnter;
-        if constexpr (std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(const TriggerContact&)>)
+        if constexpr (requires { requires std::is_same_v<decltype(&T::OnTriggerExit), OnTrigger>; })
             hooks |= kHookTriggerExit;
         return hooks;
     }

@@ -28,13 +28,19 @@ public:
     void OnContactBegin(const Contact&) override { ++begins; }
 };
 
+// Handles contacts in a private section: still a listener.
+class HearsContactsPrivately : public Component {
+    DRAVIK_COMPONENT(HearsContactsPrivately)
+    void OnContactStay(const Contact&) override {}
+};
+
 // Every default hook, nothing handled.
 struct HearsNothing : Component {
     DRAVIK_COMPONENT(HearsNothing)
 };
 
 enum class Kind { KinematicOnFloor, CarriedTrigger, TwoKinematic, DynamicOnFloor };
-enum class Listener { None, Silent, Contacts, Triggers, InheritedTriggers };
+enum class Listener { None, Silent, Contacts, PrivateContacts, Triggers, InheritedTriggers };
 
 struct Scenery {
     SceneObject* mover = nullptr;  // the body that moves, or carries the trigger
@@ -74,6 +80,7 @@ protected:
         case Listener::None: break;
         case Listener::Silent: on.AddComponent<HearsNothing>(); break;
         case Listener::Contacts: on.AddComponent<HearsContacts>(); break;
+        case Listener::PrivateContacts: on.AddComponent<HearsContactsPrivately>(); break;
         case Listener::Triggers: on.AddComponent<HearsTriggers>(); break;
         case Listener::InheritedTriggers: on.AddComponent<HearsTriggersToo>(); break;
         }
@@ -93,6 +100,7 @@ TEST_F(UnheardTouches, BulletPairsATouchThatPushesNothingOnlyWhenSomeoneHearsIt)
         {"kinematic on the floor, trigger listeners only", Kind::KinematicOnFloor, Listener::Triggers, Listener::None, false},
         {"kinematic on the floor, the floor hears contacts", Kind::KinematicOnFloor, Listener::None, Listener::Contacts, true},
         {"kinematic on the floor, the mover hears contacts", Kind::KinematicOnFloor, Listener::Contacts, Listener::None, true},
+        {"kinematic on the floor, a hook handled in private", Kind::KinematicOnFloor, Listener::PrivateContacts, Listener::None, true},
         {"carried trigger on the floor, nobody listens", Kind::CarriedTrigger, Listener::Silent, Listener::None, false},
         {"carried trigger on the floor, contact listeners only", Kind::CarriedTrigger, Listener::Contacts, Listener::Contacts, false},
         {"carried trigger on the floor, its carrier hears triggers", Kind::CarriedTrigger, Listener::Triggers, Listener::None, true},
