@@ -7,6 +7,7 @@
 #include "flow/LayerDefault.h"
 #include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
+#include "platform/render/DebugDraw.h"
 #include "services/Functions.h"
 
 namespace Dravik::Source {
@@ -121,6 +122,10 @@ void MonoEnemyController::Intercept() {
     DataGameMain::PlaySound(&DataGameMain::audioOnFail);
     MonoUI::Default->SetFailed(MonoUI::FailReason::Intercepted);
     LayerDefault::Default->SetPlaying(false);
+}
+
+void MonoEnemyController::OnDesignerDraw() {
+    DebugDraw::Circle(GetTransform().Position(), activateRadius, Color{1, 0, 0}, Vec3::Up());
 }
 
 } // namespace Dravik::Source

@@ -52,6 +52,8 @@ public:
     void OnDestroy() override;
     void OnPhysicsStep() override;
     void OnContactBegin(const Contact& contact) override;
+    // Inside the editor: the activation radius as a red ring on the ground around it.
+    void OnDesignerDraw() override;
     static void Describe(Fields<MonoEnemyController>& f);
 
 private:

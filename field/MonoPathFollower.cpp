@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "flow/LayerDefault.h"
+#include "platform/core/Application.h"
+#include "platform/render/DebugDraw.h"
 
 namespace Dravik::Source {
 
@@ -97,6 +99,18 @@ Vec3 MonoPathFollower::LookDirection() const {
         dir = worldSpace ? lookAtPoint - position : lookAtPoint;
     }
     return lookMode == LookMode::Out ? dir * -1.0f : dir;
+}
+
+void MonoPathFollower::OnDesignerDraw() {
+    // In play the physics step has placed it already; drawing must not move it again.
+    if (Application::IsEditing()) UpdatePosition(0, false);
+    if (!overrideAllign) return;
+    constexpr Color kCyan{0, 1, 1};
+    const Vec3 position = GetTransform().Position();
+    const Vec3 look = LookDirection();
+    // Facing away from a target: the arrow comes from the target and ends here.
+    if (lookMode == LookMode::Out) DebugDraw::Arrow(position - look, look, kCyan);
+    else DebugDraw::Arrow(position, look, kCyan);
 }
 
 void MonoPathFollower::OnPathChanged() {

@@ -59,6 +59,10 @@ public:
     void OnCreate() override;
     void OnPhysicsStep() override;
     void OnDestroy() override;
+    // Inside the editor: while the level is edited the follower snaps onto its path
+    // (UpdatePosition(0), ends not tested); with a look target set, a cyan arrow shows
+    // where it looks.
+    void OnDesignerDraw() override;
     static void Describe(Fields<MonoPathFollower>& f);
 
 private:

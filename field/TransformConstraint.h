@@ -2,8 +2,9 @@
 // the target's transform and, whenever it changes, adds the change times a multiplier to
 // one scalar of the owner's local transform. Changes are transferred, not values, so the
 // owner keeps its own offset and several constraints may add to the same scalar.
-// Runs every late frame. Euler angles are in degrees as the transform reports them, in
-// [0, 360): a turn through 360 passes on the jump back to 0 as it is.
+// Runs every late frame, in play and while the level is edited. Euler angles are in
+// degrees as the transform reports them, in [0, 360): a turn through 360 passes on the
+// jump back to 0 as it is.
 #pragma once
 
 #include <vector>
@@ -41,6 +42,9 @@ public:
     void Apply();
 
     void OnLateFrame() override { Apply(); }
+    // Also while a level is edited: moving the target moves the owner, and the last-seen
+    // values saved with the level are the ones play starts from.
+    bool RunsWhileEditing() const override { return true; }
     static void Describe(Fields<TransformConstraint>& f) {
         f.Add("target", &TransformConstraint::target).Add("constraints", &TransformConstraint::constraints);
     }

@@ -69,6 +69,7 @@ public:
 
     void OnConstruct() override { Default = this; }
     void OnCreate() override;
+    bool RunsWhileEditing() const override { return true; }
     void OnDestroy() override {
         if (Default == this) Default = nullptr;
     }

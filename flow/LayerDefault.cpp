@@ -8,6 +8,7 @@
 #include "flow/MonoUI.h"
 #include "input/MonoCamera.h"
 #include "passing/MonoPlayerController.h"
+#include "platform/core/Application.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Scene.h"
 #include "platform/services/Advertising.h"
@@ -159,6 +160,9 @@ void LayerDefault::UpdateLevel() {
                                  ") has no player marked isFirstOnStart");
     playerCtrlStartFrom = firsts.front();
     firsts.front()->SetAsCurrent();
+    // A level built for editing keeps its clips at their own speed: the list (and the
+    // global speed it carries) is for play.
+    if (Application::IsEditing()) return;
     animationPlayers.clear();
     for (AnimationPlayer* a : GetScene().FindAll<AnimationPlayer>()) animationPlayers.emplace_back(a);
 }

@@ -9,7 +9,9 @@
 #include "input/MonoCamera.h"
 #include "input/MonoJoystickController.h"
 #include "passing/MonoTrajectoryMarker.h"
+#include "platform/core/Application.h"
 #include "platform/core/Input.h"
+#include "platform/render/DebugDraw.h"
 #include "platform/scene/Scene.h"
 #include "platform/tween/TweenService.h"
 
@@ -79,6 +81,21 @@ void MonoPlayerController::OnEnable() {
 
 void MonoPlayerController::OnDestroy() {
     if (_current.Get() == this) _current = nullptr;
+}
+
+void MonoPlayerController::OnDesignerDraw() {
+    constexpr Color kCyan{0, 1, 1};
+    constexpr Color kYellow{1, 1, 0};
+    const Transform& t = GetTransform();
+    // Above the character itself, wherever the designer put it, pointing down at it.
+    if (isFirstOnStart) DebugDraw::Arrow(t.Position() + t.Up() * kFirstMarkerHeight, t.Up() * -kFirstMarkerLength, kCyan);
+    // The pass is shared by every character: the current one draws it, once.
+    const BallTransitionInfo* info = ballTransitionInfo.get();
+    if (Application::IsEditing() || !info || !info->from || !info->to || Current() != this) return;
+    DebugDraw::Point(info->positionTo(), kCyan);
+    DebugDraw::Point(info->ControlPoint(), kCyan);
+    DebugDraw::Point(info->positionFrom(), kCyan);
+    DebugDraw::Point(info->CircleCenter(), kYellow);
 }
 
 void MonoPlayerController::OnFrame() {

@@ -63,6 +63,11 @@ public:
     void OnPhysicsStep() override;
     void OnTriggerEnter(const TriggerContact& contact) override;
     void OnDestroy() override;
+    // Inside the editor: the first player's marker; while a pass is aimed or flown in
+    // play, its start, control point, target and the arc's centre.
+    void OnDesignerDraw() override;
+    static constexpr float kFirstMarkerHeight = 6; // world units above the character the marker starts
+    static constexpr float kFirstMarkerLength = 4; // world units, pointing down at the character
 
     static void Describe(Fields<MonoPlayerController>& f);
 

@@ -1,9 +1,12 @@
-// Immediate debug drawing of points, circles and arrows in world space, for editor-style
-// markers drawn by game components. Shown in debug builds with a window, toggled with
-// F1; a release build compiles every call to nothing and a headless run ignores them.
-// Calls made during a frame are drawn at the end of that frame and then forgotten.
+// The designer drawing: points, circles, arrows and lines in world space that game
+// components draw from their OnDesignerDraw hook while the game runs inside the level
+// editor. The renderer draws them as lines on top of the scene; tests read them back as
+// a list of shapes. Outside the editor (or hidden with F1) every call is ignored.
+// The first call of a frame replaces what the previous frame drew, and a frame that
+// draws nothing shows nothing.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -15,28 +18,40 @@ struct DebugLine {
     Color color;
 };
 
+// One call as it was made, for tests and tools that ask what was drawn.
+struct DebugShape {
+    enum class Kind { Point, Circle, Arrow, Line };
+    Kind kind = Kind::Line;
+    Vec3 at;     // the point, the circle's centre, the arrow's or the line's start
+    Vec3 vector; // the circle's normal, the arrow's direction (its length is the arrow's), the line's end
+    float size = 0; // the point's size or the circle's radius, world units; 0 otherwise
+    Color color;
+};
+
 class DebugDraw {
 public:
-#if defined(DRAVIK_DEBUG_BUILD)
-    static void Point(Vec3 at, Color color, float size = 0.25f);       // a small 3D cross, world units
+    static constexpr float kPointSize = 0.5f; // world units across a point's cross
+
+    static void Point(Vec3 at, Color color, float size = kPointSize); // a small 3D cross
     static void Circle(Vec3 centre, float radius, Color color, Vec3 normal = Vec3::Up());
-    static void Arrow(Vec3 from, Vec3 direction, Color color);           // the arrow ends at from + direction
+    static void Arrow(Vec3 from, Vec3 direction, Color color); // ends at from + direction
     static void Line(Vec3 a, Vec3 b, Color color);
-#else
-    static void Point(Vec3, Color, float = 0.25f) {}
-    static void Circle(Vec3, float, Color, Vec3 = Vec3::Up()) {}
-    static void Arrow(Vec3, Vec3, Color) {}
-    static void Line(Vec3, Vec3, Color) {}
-#endif
-    // Whether calls are collected (a windowed debug run turns this on with F1).
-    static void SetEnabled(bool enabled);
-    static bool Enabled() { return enabled_; }
-    static const std::vector<DebugLine>& Lines() { return lines_; }
-    static void Clear() { lines_.clear(); }
+
+    // Calls are kept while the game runs inside the editor and the drawing is shown
+    // (F1 hides and shows it again).
+    static bool Enabled();
+    static void SetEnabled(bool shown) { shown_ = shown; }
+    // What this frame drew so far (empty when it drew nothing yet).
+    static const std::vector<DebugLine>& Lines();
+    static const std::vector<DebugShape>& Shapes();
+    static void Clear();
 
 private:
-    static inline bool enabled_ = false;
+    static bool BeginCall(); // false when the call is ignored; starts a new frame's list
+    static inline bool shown_ = true;
+    static inline uint64_t frame_ = 0; // the frame the lists belong to
     static inline std::vector<DebugLine> lines_;
+    static inline std::vector<DebugShape> shapes_;
 };
 
 } // namespace Dravik

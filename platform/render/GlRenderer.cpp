@@ -478,7 +478,12 @@ private:
         glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
         glDisable(GL_DEPTH_TEST);
+        // Two pixels where the driver draws wide lines: one pixel is lost on a busy pitch.
+        GLfloat widths[2] = {1, 1};
+        glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, widths);
+        glLineWidth(std::min(2.0f, widths[1]));
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() * 2));
+        glLineWidth(1);
         glEnable(GL_DEPTH_TEST);
         ++stats_.drawCalls;
         DebugDraw::Clear();

@@ -77,6 +77,15 @@ public:
     // A message sent by name to this component's object; answer true if handled.
     virtual bool OnMessage(std::string_view) { return false; }
 
+    // ---- inside the level editor ----
+    // The designer drawing: markers drawn through DebugDraw for the level designer, once
+    // per frame while the game runs inside the editor (editing or playing), never in
+    // an ordinary run. Play must not depend on anything done here.
+    virtual void OnDesignerDraw() {}
+    // True for the few components whose frame and late-frame hooks also run while a
+    // level is edited (Scene::RunEditFrame); everything else waits for play.
+    virtual bool RunsWhileEditing() const { return false; }
+
     // Hooks that can be found to be the empty defaults.
     enum Hook : uint8_t {
         kHookPhysics = 1,

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <iterator>
 
+#include "platform/core/Application.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -418,6 +419,7 @@ void Scene::RunFrame(float frameSeconds) {
     EngineTime& time = Time();
     float dt = std::min(std::max(frameSeconds, 0.0f), loop_.maxDeltaTime);
     ++time.frameCount;
+    ++framesEver_;
     time.realDeltaTime = frameSeconds;
     time.realTime += frameSeconds;
     time.time += dt;
@@ -439,9 +441,52 @@ void Scene::RunFrame(float frameSeconds) {
     RunStage(SystemStage::AfterFrame, dt);
     WalkHook(Component::kHookLate);
     RunStage(SystemStage::AfterLateFrame, dt);
+    if (Application::IsEditor()) RunDesignerDraw();
     RunStage(SystemStage::Draw, dt);
+    EndFrame();
+    current_ = previous ? previous : this;
+}
 
-    // End of frame: deferred destruction.
+void Scene::RunEditFrame() {
+    Scene* previous = current_;
+    current_ = this;
+    EngineTime& time = Time();
+    ++time.frameCount;
+    ++framesEver_;
+    time.deltaTime = 0;
+    RunPendingCreates();
+    WalkHookWhileEditing(Component::kHookFrame);
+    WalkHookWhileEditing(Component::kHookLate);
+    RunDesignerDraw();
+    EndFrame();
+    current_ = previous ? previous : this;
+}
+
+void Scene::WalkHookWhileEditing(uint8_t hookBit) {
+    // A copy: a hook that edits the scene leaves this walk as it was. Edit frames are few
+    // and the components that run in them fewer.
+    const int k = hookBit == Component::kHookFrame ? 1 : 2;
+    std::vector<Component*> list;
+    for (Component* c : hookUsers_[k])
+        if (c && c->created_ && c->RunsWhileEditing()) list.push_back(c);
+    for (Component* c : list) {
+        if (c->destroyed_ || !c->IsActiveAndEnabled() || (c->unused_ & hookBit)) continue;
+        if (hookBit == Component::kHookFrame) Invoke(*c, [&] { c->OnFrame(); });
+        else Invoke(*c, [&] { c->OnLateFrame(); });
+    }
+}
+
+void Scene::RunDesignerDraw() {
+    // By index: a drawing hook that adds a component (it should not) cannot break the walk.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->destroyed_ || !c->IsActiveAndEnabled()) continue;
+        Invoke(*c, [&] { c->OnDesignerDraw(); });
+    }
+}
+
+void Scene::EndFrame() {
+    // Deferred destruction.
     if (anyPendingDestroy_) {
         anyPendingDestroy_ = false;
         for (size_t i = 0; i < pendingDestroyComponents_.size(); ++i)
@@ -458,7 +503,6 @@ void Scene::RunFrame(float frameSeconds) {
         std::erase_if(routines_, [](const RoutineSlot& r) { return !r.handle; });
         routinesDirty_ = false;
     }
-    current_ = previous ? previous : this;
 }
 
 // ---------------------------------------------------------------- routines

@@ -7,6 +7,11 @@
 //   frame hooks -> routines waiting a frame or seconds -> AfterFrame systems (tweens) ->
 //   late-frame hooks -> AfterLateFrame systems (camera blender) -> Draw systems ->
 //   end-of-frame destruction.
+// Edit frame (RunEditFrame, the level editor while a level is edited): create pending,
+//   frame and late-frame hooks of the components that run while editing, designer
+//   drawing, end-of-frame destruction. No input stage, no physics step, no routine, no
+//   system of play; the game clock stands still. The editor draws the scene itself.
+// Inside the editor a play frame also runs the designer drawing, before the Draw stage.
 // Hooks run in creation order. An exception thrown by a hook ends that hook only: it is
 // logged and the loop goes on with the next one. Changing the tree inside a walk is
 // safe: destroyed components are skipped and removed at the end of the frame.
@@ -129,6 +134,16 @@ public:
     void RunFrame(float frameSeconds);
     // Runs one physics step and nothing else (tests).
     void RunPhysicsStep();
+    // Runs one frame of the level editor's edit mode (see the order above): what keeps an
+    // edited level true to itself while objects move, and the designer drawing. The
+    // frame counter advances; the game clock does not (the frame delta reads 0).
+    void RunEditFrame();
+    // Calls OnDesignerDraw of every enabled component on an active object, in creation order.
+    void RunDesignerDraw();
+    // Frames (play or edit) run by any scene since the program started. Unlike Time(),
+    // which starts again with every game, it never goes back: what belongs to one frame
+    // can be told from what a frame of another game left behind.
+    static uint64_t FramesEver() { return framesEver_; }
     // Runs the pending creation hooks now (loaders call this to start a scene).
     void RunPendingCreates();
     // The first error that ended a creation hook in this scene, as it was logged, or
@@ -215,6 +230,8 @@ private:
     void KillRoutine(RoutineSlot& slot);
     void ReportError(Component& c, const char* what);
     void WalkHook(uint8_t hookBit);
+    void WalkHookWhileEditing(uint8_t hookBit);
+    void EndFrame(); // deferred destruction and the routines' bookkeeping
     void JoinHookLists(Component& c);
     void LeaveHookLists(Component& c);
     void CompactHookList(int list);
@@ -251,6 +268,7 @@ private:
     mutable std::vector<TypeList> typeLists_;
 
     static inline Scene* current_ = nullptr;
+    static inline uint64_t framesEver_ = 0;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Transform*> roots_;
