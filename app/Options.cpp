@@ -43,6 +43,7 @@ std::string HelpText() {
            "  --replay FILE        play back recorded pointer input\n"
            "  --check-levels       check every level (with --level N: that one) and exit\n"
            "  --resave-levels      write every level file back in the level editor's form and exit\n"
+           "  --edit N             open level N (0-based) in the level editor (a window; docs/levels.md)\n"
            "The last line of a headless run is a one-line JSON summary.\n";
 }
 
@@ -79,6 +80,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(v)) return missing("dravik: --level needs a level number");
             if (!ParseInt(v, o.level) || o.level < 0)
                 return fail("dravik: --level expects a level number of 0 or more, got \"" + v + "\"");
+        } else if (a == "--edit") {
+            if (!value(v)) return missing("dravik: --edit needs a level number");
+            if (!ParseInt(v, o.edit) || o.edit < 0)
+                return fail("dravik: --edit expects a level number of 0 or more, got \"" + v + "\"");
         } else if (a == "--window") {
             if (!value(v)) return missing("dravik: --window needs a size such as 540x960");
             auto x = v.find('x');
@@ -113,6 +118,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.record.empty() && !o.replay.empty()) return fail("dravik: --record and --replay cannot be used together");
+    if (o.edit >= 0) {
+        // The editor is a window of its own: the flags of a played or checked run mean nothing to it.
+        const char* clash = o.headless ? "--headless" : o.autoplay ? "--autoplay" : !o.record.empty() ? "--record"
+                            : !o.replay.empty() ? "--replay" : o.checkLevels ? "--check-levels" : o.level >= 0 ? "--level"
+                            : !o.screenshots.empty() ? "--screenshots" : o.resaveLevels ? "--resave-levels" : nullptr;
+        if (clash) return fail(std::string("dravik: --edit opens the level editor and cannot be used with ") + clash);
+        o.levelOrigin = "--edit";
+    }
     if (!o.screenshots.empty() && o.frames < 0 && o.replay.empty())
         return fail("dravik: --screenshots needs --frames N, the number of pictures to write");
     r.options = o;

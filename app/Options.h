@@ -26,6 +26,7 @@ struct Options {
     std::string record, replay;
     bool checkLevels = false;
     bool resaveLevels = false;
+    int edit = -1;                // open this level (0-based) in the level editor
 };
 
 struct ParseResult {

@@ -20,6 +20,7 @@
 #include "app/Runs.h"
 #include "app/autopilot/Autopilot.h"
 #include "app/editor/LevelWriter.h"
+#include "app/editor/EditorWindow.h"
 #include "flow/LayerDefault.h"
 #include "platform/core/Application.h"
 #include "platform/core/Input.h"
@@ -323,6 +324,7 @@ int main(int argc, char** argv) {
     options.dataDir = App::FindDataFolder(options.dataDir, argv[0]);
     if (options.checkLevels) return RunCheckLevels(options);
     if (options.resaveLevels) return RunResaveLevels(options);
+    if (options.edit >= 0) return Editor::RunEditorWindow(options);
 
     InputSource source;
     App::InputRecord replay;

@@ -532,6 +532,39 @@ def counts_of_file(path):
     return n
 
 
+def palette():
+    """One of each kind of level object, made by the same functions as the levels: the
+    level editor copies these when a designer adds an object from its palette, so an
+    added object is exactly what this tool would have written. The editor renames and
+    places each copy; the keeper's Ball Watch is copied along when a level has none."""
+    children = [
+        player(1, 0, 0),
+        player(2, 0, 0, first=True),
+        enemy(1, 0, 0),
+        wall(1, 0, 0, 3),
+        pickup(1, 0, 0),
+        patrol(1, 0, -3, 3),
+        ball_watch(),
+        keeper(1, 1.2, 0.5),
+        fence(1, 0, 0, 3),
+        gates(0),
+    ]
+    return {"objects": [{"name": "Level", "children": children}]}
+
+
+def opponents(layout):
+    """(chasers' summed speed factors, standing guards) of a layout's lone opponents."""
+    chase, guards = 0.0, 0
+    for e in layout.get("enemies", []):
+        radius = e[2] if len(e) > 2 else 7.0
+        speed = e[3] if len(e) > 3 else 1.0
+        if radius > 0:
+            chase += speed
+        else:
+            guards += 1
+    return chase, guards
+
+
 def difficulty(n):
     """One figure for how hard a level plays, so the order of levels can be checked to
     rise: a chaser counts twice its speed factor, a patrol 2, a goalkeeper 4 times its
@@ -619,6 +652,15 @@ def main():
     # The figures come from the files, edits included, in the order of play.
     files = [f for f in levels_in_play_order(data) if os.path.exists(os.path.join(data, f))]
     figures = [difficulty(counts_of_file(os.path.join(data, f))) for f in files]
+
+
+    editor_dir = os.path.join(data, "editor")
+    os.makedirs(editor_dir, exist_ok=True)
+    with open(os.path.join(editor_dir, "palette.json"), "w", encoding="utf-8") as f:
+        json.dump(palette(), f, indent=1)
+        f.write("\n")
+    print("wrote the editor's palette to " + os.path.join(editor_dir, "palette.json"))
+    figures = [difficulty(layout) for layout in LAYOUTS]
     for i in range(1, len(figures)):
         if figures[i] <= figures[i - 1]:
             sys.exit("make_levels: %s (difficulty %.1f) is not harder than %s (%.1f); the levels must rise"

@@ -279,7 +279,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (clearOnly_) return;
 
-        list_.Build(scene);
+        list_.Build(scene, viewCamera_);
         stats_ = list_.stats;
         DrawSky(list_.sky);
         if (list_.hasCamera) {

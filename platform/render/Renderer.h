@@ -107,6 +107,11 @@ public:
     void SetDrawing(bool drawing) { drawing_ = drawing; }
     bool Drawing() const { return drawing_; }
 
+    // Draws through `camera` instead of the scene's main camera (the level editor's free
+    // view); null goes back to the main one. The caller keeps the camera alive meanwhile.
+    void SetViewCamera(const Camera* camera) { viewCamera_ = camera; }
+    const Camera* ViewCamera() const { return viewCamera_; }
+
     bool IsNull() const { return null_; }
     // Samples per pixel of the picture drawn: 1 without multisampling (and headless).
     virtual int Samples() const { return 1; }
@@ -129,6 +134,7 @@ protected:
     int width_ = 1, height_ = 1;
     bool clearOnly_ = false;
     bool drawing_ = true;
+    const Camera* viewCamera_ = nullptr; // null: the scene's main camera
     RenderStats stats_;
 
 private:

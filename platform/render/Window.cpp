@@ -4,8 +4,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/render/DebugDraw.h"
 #include "platform/render/Pointer.h"
@@ -41,6 +43,12 @@ struct Window::Impl {
         if (pointer.Held()) pointer.Up(pointer.EndFrame().position);
     }
     bool noSurface = false; // a driver that draws nowhere: no swap ever ends a frame
+    // What only the editor reads: the panning button, the wheel, the keys, every finger.
+    bool panButton = false;
+    Vec2 cursor;
+    float wheel = 0;
+    std::vector<KeyStroke> keys;
+    std::map<SDL_FingerID, Vec2> fingers;
 
     Vec2 FromWindowPoint(int x, int y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -148,17 +156,28 @@ bool Window::PollEvents() {
         case SDL_APP_WILLENTERFOREGROUND:
         case SDL_APP_DIDENTERFOREGROUND: w.background = false; break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !w.fingerDown)
-                w.pointer.Down(w.FromWindowPoint(e.button.x, e.button.y));
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            w.cursor = w.FromWindowPoint(e.button.x, e.button.y);
+            if (e.button.button == SDL_BUTTON_LEFT && !w.fingerDown) w.pointer.Down(w.cursor);
+            if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) w.panButton = true;
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !w.fingerDown)
-                w.pointer.Up(w.FromWindowPoint(e.button.x, e.button.y));
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            w.cursor = w.FromWindowPoint(e.button.x, e.button.y);
+            if (e.button.button == SDL_BUTTON_LEFT && !w.fingerDown) w.pointer.Up(w.cursor);
+            if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) w.panButton = false;
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID && !w.fingerDown) w.pointer.Move(w.FromWindowPoint(e.motion.x, e.motion.y));
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            w.cursor = w.FromWindowPoint(e.motion.x, e.motion.y);
+            if (!w.fingerDown) w.pointer.Move(w.cursor);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which != SDL_TOUCH_MOUSEID)
+                w.wheel += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
             break;
         case SDL_FINGERDOWN:
+            w.fingers[e.tfinger.fingerId] = w.FromFinger(e.tfinger.x, e.tfinger.y);
             if (!w.fingerDown) {
                 w.fingerDown = true;
                 w.finger = e.tfinger.fingerId;
@@ -166,15 +185,27 @@ bool Window::PollEvents() {
             }
             break;
         case SDL_FINGERMOTION:
+            if (auto f = w.fingers.find(e.tfinger.fingerId); f != w.fingers.end())
+                f->second = w.FromFinger(e.tfinger.x, e.tfinger.y);
             if (w.fingerDown && e.tfinger.fingerId == w.finger) w.pointer.Move(w.FromFinger(e.tfinger.x, e.tfinger.y));
             break;
         case SDL_FINGERUP:
+            w.fingers.erase(e.tfinger.fingerId);
             if (w.fingerDown && e.tfinger.fingerId == w.finger) {
                 w.fingerDown = false;
                 w.pointer.Up(w.FromFinger(e.tfinger.x, e.tfinger.y));
             }
             break;
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = e.key.keysym.sym;
+            KeyStroke press;
+            if (k == SDLK_F1) press.key = Key::F1;
+            else if (k == SDLK_F12) press.key = Key::F12;
+            else if (k < 128) press.key = static_cast<Key>(k); // SDL types ASCII keys as their character
+            press.ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+            press.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            if (press.key != Key::Unknown && w.keys.size() < 64) w.keys.push_back(press);
+        }
 #if defined(DRAVIK_DEBUG_BUILD)
             if (e.key.keysym.sym == SDLK_F1 && !e.key.repeat) DebugDraw::SetEnabled(!DebugDraw::Enabled());
 #endif
@@ -185,7 +216,35 @@ bool Window::PollEvents() {
     return !w.closed;
 }
 
-PointerFrame Window::TakePointerFrame() { return impl_->pointer.EndFrame(); }
+PointerFrame Window::TakePointerFrame() {
+    impl_->keys.clear();
+    impl_->wheel = 0;
+    return impl_->pointer.EndFrame();
+}
+
+EditorInputFrame Window::TakeEditorInputFrame() {
+    Impl& w = *impl_;
+    EditorInputFrame f;
+    f.pointer = w.pointer.EndFrame();
+    f.hover = w.cursor;
+    f.wheel = w.wheel;
+    f.keys.swap(w.keys);
+    w.wheel = 0;
+    if (w.fingers.size() >= 2) {
+        // Two fingers pan by their midpoint and zoom by their spread; the first finger's
+        // press is no longer a click or a drag.
+        auto a = w.fingers.begin(), b = std::next(a);
+        f.pointer.held = false;
+        f.panHeld = true;
+        f.panPosition = (a->second + b->second) * 0.5f;
+        f.pinchSpread = Vec2::Distance(a->second, b->second);
+    } else if (w.panButton) {
+        f.panHeld = true;
+        f.panPosition = w.cursor;
+    }
+    if (!w.fingers.empty() && w.fingers.size() < 2) f.hover = w.fingers.begin()->second;
+    return f;
+}
 
 bool Window::Away() const { return impl_->window && impl_->Away(); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/EditorInput.h"
 #include "platform/core/Input.h"
 
 namespace Dravik {
@@ -41,6 +42,10 @@ public:
     void WaitForEvents(int milliseconds);
     // The pointer for this frame (call once per frame, after PollEvents).
     PointerFrame TakePointerFrame();
+    // The editor's frame instead (call once per frame, after PollEvents, in place of
+    // TakePointerFrame): the primary pointer as above, but held only while one finger is
+    // down; two fingers pan and pinch.
+    EditorInputFrame TakeEditorInputFrame();
     // Drawable size in pixels (differs from the window size on high-DPI screens).
     void DrawableSize(int& width, int& height) const;
     void SwapBuffers();
