@@ -568,6 +568,12 @@ void Editor::LayoutPanel() {
     OverlayPen measure(FrameOverlay(), font_);
     panel_.Layout(w, h, [](const std::string& key) { return Text(key); },
                   [&](const std::string& s, float size) { return measure.TextWidth(s, size); });
+    // A wide screen shows the long pitch across it; a turn of the screen frames anew.
+    const float yaw = w > h * 1.15f ? -90.0f : 0.0f;
+    if (yaw != view_.Yaw() && camera_) {
+        view_.SetYaw(yaw);
+        FrameLevel();
+    }
 }
 
 std::vector<std::string> Editor::StatusLines() const {

@@ -9,7 +9,6 @@
 namespace Dravik::Editor {
 
 namespace {
-Quat ViewRotation() { return Quat::Euler(EditorCamera::kPitchDegrees, 0, 0); }
 
 bool GroundUnder(const Camera& camera, Vec2 pixel, Vec3& at) { return RayHitsGround(ScreenRay(camera, pixel), 0, at); }
 } // namespace
@@ -24,7 +23,7 @@ void EditorCamera::ApplyTo(Camera& camera) const {
     camera.fieldOfView = kFieldOfView;
     camera.nearClip = 0.3f;
     camera.farClip = 2000;
-    const Quat rotation = ViewRotation();
+    const Quat rotation = Quat::Euler(kPitchDegrees, yaw_, 0);
     Transform& t = camera.Object().GetTransform();
     t.SetRotation(rotation);
     t.SetPosition(target_ - (rotation * Vec3::Forward()) * distance_);

@@ -1,5 +1,6 @@
 // The editor's free view of the pitch: a camera looking down at the ground from above,
-// tilted toward +z so characters and the designer's arrows keep their height. It looks
+// tilted toward +z (on a wide screen toward -x, so the long pitch runs across it, the
+// goal to the right) so characters and the designer's arrows keep their height. It looks
 // at a point on the ground from a distance: panning moves the point so the ground under
 // the cursor stays under it, zooming changes the distance toward the cursor, framing
 // fits a box into the view.
@@ -28,6 +29,9 @@ public:
     // The whole box in view, from straight above its middle.
     void Frame(const Bounds& box, float aspect);
 
+    // Degrees about the vertical the view is turned by: 0 looks along +z, -90 along -x.
+    void SetYaw(float degrees) { yaw_ = degrees; }
+    float Yaw() const { return yaw_; }
     Vec3 Target() const { return target_; }
     float Distance() const { return distance_; }
     void Set(Vec3 target, float distance);
@@ -35,6 +39,7 @@ public:
 private:
     Vec3 target_{0, 0, 20};
     float distance_ = 60;
+    float yaw_ = 0;
 };
 
 } // namespace Dravik::Editor

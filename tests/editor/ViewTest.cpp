@@ -94,5 +94,8 @@ TEST(EditorView, EveryEditorTextHasEnglishAndRussian) {
             std::string text;
             EXPECT_NO_THROW(text = LocalizationManager::GetValue(key, language)) << key << " in " << language;
             EXPECT_FALSE(text.empty()) << key << " in " << language;
+            // A comma outside quotes shifts the columns: the Russian cell would hold English.
+            const bool cyrillic = text.find('\xD0') != std::string::npos || text.find('\xD1') != std::string::npos;
+            EXPECT_EQ(cyrillic, std::string(language) == "Russian") << key << " in " << language << ": " << text;
         }
 }
