@@ -50,6 +50,8 @@ void LayerDefault::CheckLevels() {
             }
             for (const Transform* child : t->Children()) stack.push_back(child);
         }
+        // A level being made in the editor may lack them for a while; its check says so.
+        if (Application::IsEditor()) continue;
         const std::string where = path + " (level " + std::to_string(i) + ")";
         if (!gates) throw std::runtime_error(where + ": no active object has a MonoGatesController; expected the goal gates");
         if (!first) throw std::runtime_error(where + ": no active player has isFirstOnStart; expected the player to start from");
@@ -155,6 +157,10 @@ void LayerDefault::UpdateLevel() {
         if (p->isFirstOnStart) firsts.push_back(p);
     if (firsts.size() > 1)
         ProcessorDebug::LogError(this, "Detected more than one FIRST player on level: " + std::to_string(curLevelIndex));
+    if (firsts.empty() && Application::IsEditor()) {
+        playerCtrlStartFrom = nullptr; // the editor shows the level as it is; play is not started
+        return;
+    }
     if (firsts.empty())
         throw std::runtime_error("level " + std::to_string(curLevelIndex) + " (" + CurLevel().levelTemplate.Path() +
                                  ") has no player marked isFirstOnStart");

@@ -44,6 +44,9 @@ public:
     // (or an undo back past this point).
     void MarkSaved() { savedAt_ = static_cast<long>(done_.size()); }
     bool Modified() const { return savedAt_ != static_cast<long>(done_.size()); }
+    // The level differs from the file though no command here made the difference (the
+    // editor came back from a run with unsaved edits).
+    void MarkUnsaved() { savedAt_ = -1; }
 
 private:
     std::vector<std::unique_ptr<EditCommand>> done_, undone_;

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "app/editor/EditMode.h"
+#include "app/editor/LevelWriter.h"
 #include "field/MonoPathFollower.h"
+#include "flow/LayerDefault.h"
 #include "field/TransformConstraint.h"
 #include "passing/MonoPlayerController.h"
 #include "platform/core/Input.h"
@@ -63,13 +65,24 @@ std::string Editor::Text(const std::string& key) {
     }
 }
 
-namespace {
-std::string Format(const std::string& key, const std::vector<std::string>& args) {
+std::string Editor::Format(const std::string& key, const std::vector<std::string>& args) {
     try {
-        return Localization::FormatComposite(Editor::Text(key), args);
+        return Localization::FormatComposite(Text(key), args);
     } catch (const std::exception&) {
-        return Editor::Text(key);
+        return Text(key);
     }
+}
+
+namespace {
+// What the game's start switched on or off in the level copy (the team-mates' arrows and
+// passing zones, the pass markers' template) goes back to what the file holds: the
+// editor shows, and saves, the level as it is written.
+void ActiveAsWritten(SceneObject& copy, const SceneObject& written) {
+    if (copy.ActiveSelf() != written.ActiveSelf()) copy.SetActive(written.ActiveSelf());
+    const auto& a = copy.GetTransform().Children();
+    const auto& b = written.GetTransform().Children();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i]->Object().Name() == b[i]->Object().Name()) ActiveAsWritten(a[i]->Object(), b[i]->Object());
 }
 } // namespace
 
@@ -80,6 +93,12 @@ bool Editor::Open(std::string& error) {
         return false;
     }
     level_ = level;
+    if (auto* levels = Source::LayerDefault::Default; levels && levelIndex_ >= 0 &&
+                                                      levelIndex_ < static_cast<int>(levels->levels.size())) {
+        std::string ignored;
+        const auto* roots = levels->levels[static_cast<size_t>(levelIndex_)].levelTemplate.Get()->Prototype(scene_, ignored);
+        if (roots && !roots->empty()) ActiveAsWritten(*level, *roots->front());
+    }
     shelf_ = &scene_.CreateObject("Editor Shelf");
     shelf_->SetActive(false);
     cameraObject_ = &scene_.CreateObject("Editor Camera");
@@ -123,7 +142,10 @@ void Editor::Frame(const EditorInputFrame& input) {
 }
 
 void Editor::HandleKeys(const EditorInputFrame& input) {
+    // An item under the finger stays put for keys until it is let go.
+    const bool dragging = drag_.kind == DragKind::Move || drag_.kind == DragKind::Turn || drag_.kind == DragKind::PathPoint;
     for (const KeyStroke& k : input.keys) {
+        if (dragging && k.key != Key::F1 && k.key != Key::F12) continue;
         if (k.ctrl) {
             if (k.Is('z') && !k.shift) Undo();
             else if (k.Is('y') || (k.Is('z') && k.shift)) Redo();
@@ -327,7 +349,7 @@ SceneObject* Editor::ItemAt(Vec2 pixel) const {
         Bounds b;
         if (ItemBounds(*item, b)) continue;
         const float d = Vec2::Distance(ScreenOf(item->GetTransform().Position()), pixel);
-        if (d <= reach && d < best) best = d, hit = item;
+        if (d <= reach && d <= best) best = d, hit = item;
     }
     return hit;
 }
@@ -530,33 +552,26 @@ void Editor::FrameLevel() {
 }
 
 void Editor::Save() {
-    std::string message;
-    if (!runs_.save) {
-        status_ = Text("editor_unavailable");
+    SceneObject* level = level_.Get();
+    std::string error;
+    if (!level || levelFile_.empty()) {
+        status_ = Text("editor_save_failed") + ": " + Text("editor_no_level");
         return;
     }
-    if (runs_.save(*this, message)) commands_.MarkSaved();
-    status_ = message;
+    if (!App::LevelWriter::Save(*level, levelFile_, error)) {
+        status_ = Text("editor_save_failed") + ": " + error;
+        return;
+    }
+    commands_.MarkSaved();
+    status_ = Format("editor_saved", {levelFile_});
 }
 
-void Editor::Play() {
-    std::string message;
-    if (!runs_.play) {
-        status_ = Text("editor_unavailable");
-        return;
-    }
-    runs_.play(*this, message);
-    status_ = message;
-}
+void Editor::Play() { request_ = Request::Play; }
 
 void Editor::Check() {
-    std::string message;
-    if (!runs_.check) {
-        status_ = Text("editor_unavailable");
-        return;
-    }
-    runs_.check(*this, message);
-    status_ = message;
+    // The check plays the level twice headless; the status says so while it runs.
+    request_ = Request::Check;
+    status_ = Text("editor_checking");
 }
 
 // ---------------------------------------------------------------- drawing

@@ -4,7 +4,8 @@
 // arrives as one EditorInputFrame per frame (a window, or a test through the same
 // path); nothing of play runs (no game clock, physics steps or routines), only the edit
 // tick that keeps constraints and path followers in place and the designer drawing.
-// Saving, playing and checking the level are the jobs of EditorRuns (set with SetRuns).
+// Saving writes the level file; playing and checking need the game to itself, so the
+// editor only asks for them (TakeRequest) and its session runs them between frames.
 #pragma once
 
 #include <functional>
@@ -23,11 +24,8 @@
 
 namespace Dravik::Editor {
 
-// What the editor asks of the level file side: each returns the line to show (the
-// result, or why it failed) and whether it worked.
-struct EditorRuns {
-    std::function<bool(class Editor&, std::string& message)> save, play, check;
-};
+// What the editor asks its session to do once the frame is over.
+enum class Request { None, Play, Check };
 
 class Editor {
 public:
@@ -42,7 +40,12 @@ public:
     // Finds the level, makes the view camera and the shelf for removed items, reads the
     // palette and the font; false with one line.
     bool Open(std::string& error);
-    void SetRuns(EditorRuns runs) { runs_ = std::move(runs); }
+    // The run asked for by a key or a button since the last call, if any.
+    Request TakeRequest() {
+        const Request r = request_;
+        request_ = Request::None;
+        return r;
+    }
     // One editor frame: the input, then the edit tick. Draw() after it when there is a
     // picture to make.
     void Frame(const EditorInputFrame& input);
@@ -66,9 +69,9 @@ public:
     bool Undo();
     bool Redo();
     void FrameLevel();
-    void Save();
-    void Play();
-    void Check();
+    void Save();  // writes the level file (crash-safe); the status says how it went
+    void Play();  // asks for a run from the start menu
+    void Check(); // asks for the level check
 
     // ---- state ----
     Scene& GetScene() { return scene_; }
@@ -83,6 +86,8 @@ public:
     const std::string& LevelFile() const { return levelFile_; }
     // Interface text by key in the game's language (the key itself when the tables lack it).
     static std::string Text(const std::string& key);
+    // The same with its {0}, {1}, ... filled in.
+    static std::string Format(const std::string& key, const std::vector<std::string>& args);
     // Pixel of a world point through the view camera.
     Vec2 ScreenOf(Vec3 world) const;
     // Where the ray through the pixel meets the ground; false when it misses.
@@ -131,7 +136,7 @@ private:
     EditorPanel panel_;
     std::shared_ptr<Font> font_;
     CommandStack commands_;
-    EditorRuns runs_;
+    Request request_ = Request::None;
     Ref<SceneObject> selected_;
     Drag drag_;
     bool pointerHeld_ = false;

@@ -6,10 +6,14 @@
 
 #include "flow/LayerDefault.h"
 #include "platform/core/Application.h"
+#include "platform/data/Resources.h"
+#include "platform/render/DebugDraw.h"
+#include "platform/store/AtomicFile.h"
 
 namespace Dravik::Editor {
 
-EditorSession::EditorSession(App::Options options) : options_(std::move(options)) {
+EditorSession::EditorSession(App::Options options, std::function<std::unique_ptr<Renderer>()> makeRenderer)
+    : options_(std::move(options)), makeRenderer_(std::move(makeRenderer)) {
     options_.level = options_.edit;
     options_.levelOrigin = "--edit";
     if (options_.saveDir.empty()) {
@@ -29,6 +33,7 @@ EditorSession::EditorSession(App::Options options) : options_(std::move(options)
 EditorSession::~EditorSession() {
     editor_.reset();
     game_.reset();
+    play_.reset();
     Application::SetEditor(false);
     if (!ownSaveDir_.empty()) {
         std::error_code ec;
@@ -36,7 +41,13 @@ EditorSession::~EditorSession() {
     }
 }
 
+void EditorSession::UseRenderer(App::Game& game) {
+    if (makeRenderer_)
+        if (std::unique_ptr<Renderer> r = makeRenderer_()) game.UseRenderer(std::move(r));
+}
+
 bool EditorSession::Open(std::string& error) {
+    UseRenderer(*game_);
     if (!game_->Start(error)) {
         commandLine_ = game_->StartFailureKind() == App::Game::StartFailure::CommandLine;
         return false;
@@ -52,6 +63,105 @@ bool EditorSession::Open(std::string& error) {
         return false;
     }
     return true;
+}
+
+void EditorSession::Frame(const EditorInputFrame& input) {
+    if (play_ || !editor_) return;
+    editor_->Frame(input);
+    std::string error;
+    switch (editor_->TakeRequest()) {
+    case Request::Play:
+        if (!BeginPlay(error) && editor_) editor_->SetStatus(Editor::Text("editor_play_failed") + ": " + error);
+        break;
+    case Request::Check: RunCheck(); break;
+    case Request::None: break;
+    }
+}
+
+bool EditorSession::Leave(std::string& error) {
+    if (!App::SnapshotLevel(game_->GetScene(), snapshot_, error)) return false;
+    view_ = editor_->View();
+    SceneObject* selected = editor_->Selected();
+    selectedName_ = selected ? selected->Name() : std::string();
+    modified_ = editor_->Commands().Modified();
+    editor_.reset();
+    game_.reset();
+    return true;
+}
+
+bool EditorSession::Return(std::string& error) {
+    Application::SetEditor(true);
+    auto fail = [&] {
+        editor_.reset();
+        game_.reset();
+        // Nothing of the edits may be lost: they go beside the level file.
+        const std::string aside = options_.dataDir + "/" + snapshot_.file + ".unsaved";
+        std::string writeError;
+        const bool kept = Store::WriteFileAtomic(aside, snapshot_.text, writeError);
+        brokenError_ = "dravik: the editor cannot open the level again: " + error +
+                       (kept ? "; the edits are in " + aside : "; the edits could not be kept: " + writeError);
+        error = brokenError_;
+        return false;
+    };
+    game_ = App::GameOnLevel(options_, snapshot_, error);
+    if (!game_) return fail();
+    UseRenderer(*game_);
+    if (!game_->Start(error)) return fail();
+    editor_ = std::make_unique<Editor>(game_->GetScene(), snapshot_.index, snapshot_.file);
+    if (!editor_->Open(error)) return fail();
+    editor_->View() = view_;
+    editor_->ApplyView();
+    if (SceneObject* level = editor_->Level(); level && !selectedName_.empty())
+        editor_->Select(level->FindChild(selectedName_));
+    if (modified_) editor_->Commands().MarkUnsaved();
+    return true;
+}
+
+bool EditorSession::BeginPlay(std::string& error) {
+    if (play_) return true;
+    if (!Leave(error)) return false;
+    // The level runs as in the game: editor flag off, from its start menu.
+    Application::SetEditor(false);
+    DebugDraw::Clear();
+    play_ = App::GameOnLevel(options_, snapshot_, error);
+    if (play_) {
+        UseRenderer(*play_);
+        if (play_->Start(error)) return true;
+        play_.reset();
+    }
+    std::string back;
+    if (!Return(back)) error += "; " + back;
+    return false;
+}
+
+void EditorSession::PlayFrame(float seconds, const PointerFrame& pointer) {
+    if (play_) play_->RunFrame(seconds, pointer);
+}
+
+bool EditorSession::EndPlay(std::string& error) {
+    if (!play_) return true;
+    play_.reset();
+    if (!Return(error)) return false;
+    editor_->SetStatus(Editor::Text("editor_back_from_play"));
+    return true;
+}
+
+std::string EditorSession::RunCheck() {
+    std::string error;
+    if (!Leave(error)) {
+        const std::string line = Editor::Text("editor_check_failed") + ": " + error;
+        editor_->SetStatus(line);
+        return line;
+    }
+    // The check makes games of its own, with the editor flag off as in the game.
+    Application::SetEditor(false);
+    const App::LevelCheck check = App::CheckEditedLevel(options_, snapshot_);
+    if (!Return(error)) return error;
+    const std::string line =
+        check.ok ? Editor::Format("editor_check_ok", {std::to_string(check.winFrames), std::to_string(check.loseFrames)})
+                 : Editor::Text("editor_check_failed") + ": " + check.problem;
+    editor_->SetStatus(line);
+    return line;
 }
 
 } // namespace Dravik::Editor

@@ -1,15 +1,14 @@
 #include "app/editor/EditorWindow.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 
+#include "app/FramePacer.h"
 #include "app/Game.h"
 #include "app/editor/Editor.h"
 #include "app/editor/EditorSession.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
@@ -18,6 +17,8 @@
 namespace Dravik::Editor {
 
 namespace {
+constexpr float kFrame = 1.0f / 60.0f;
+
 bool WritePicture(Renderer& gl, const std::string& path) {
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
@@ -27,6 +28,12 @@ bool WritePicture(Renderer& gl, const std::string& path) {
         return false;
     }
     return true;
+}
+
+bool Pressed(const EditorInputFrame& input, Key key) {
+    for (const KeyStroke& k : input.keys)
+        if (k.key == key) return true;
+    return false;
 }
 } // namespace
 
@@ -47,48 +54,100 @@ int RunEditorWindow(App::Options options) {
         std::fprintf(stderr, "dravik: --edit needs a window: %s\n", error.c_str());
         return 1;
     }
-    std::unique_ptr<Renderer> renderer = Renderer::CreateGL(error);
-    if (!renderer) {
-        std::fprintf(stderr, "dravik: cannot draw: %s\n", error.c_str());
-        return 1;
-    }
-    Renderer* gl = renderer.get();
-    auto takeWindowSize = [&] {
+    // Every game of the session (editing, playing) draws through a renderer of its own.
+    std::string glError;
+    auto makeRenderer = [&glError]() { return Renderer::CreateGL(glError); };
+    auto takeWindowSize = [&](Renderer& gl) {
         int w = 1, h = 1;
         window.DrawableSize(w, h);
         Input::SetScreenSize(w, h);
-        gl->SetViewport(w, h);
+        gl.SetViewport(w, h);
     };
-    takeWindowSize();
-    EditorSession session(options);
-    session.GetGame().UseRenderer(std::move(renderer));
+    {
+        int w = 1, h = 1;
+        window.DrawableSize(w, h);
+        Input::SetScreenSize(w, h);
+    }
+    EditorSession session(options, makeRenderer);
     if (!session.Open(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return session.FailedOnCommandLine() ? 2 : 1;
     }
-    Editor& editor = session.GetEditor();
+    if (session.GetGame().GetRenderer().IsNull()) {
+        std::fprintf(stderr, "dravik: cannot draw: %s\n", glError.c_str());
+        return 1;
+    }
+    bool audio = false;
     int frames = 0, pictures = 0;
+    App::FramePacer pacer;
+    double last = Window::Seconds();
     while (!picture || frames < std::max(options.frames, 1)) {
+        // Editing waits for the next event (or a 60th of a second) instead of spinning.
+        if (!picture && !session.Playing()) window.WaitForEvents(16);
         if (!window.PollEvents() || Application::QuitRequested()) break;
         if (!picture && window.Away()) {
             window.WaitForEvents(100);
             continue;
         }
-        takeWindowSize();
-        const EditorInputFrame input = window.TakeEditorInputFrame();
-        editor.Frame(input);
-        editor.Draw(*gl);
-        ++frames;
-        // F12: the picture as it is now, into the folder the editor was started in.
-        for (const KeyStroke& k : input.keys)
-            if (k.key == Key::F12) {
-                char name[48];
-                std::snprintf(name, sizeof name, "dravik-editor-%03d.png", ++pictures);
-                if (WritePicture(*gl, name)) std::printf("dravik: wrote %s\n", name);
-                std::fflush(stdout);
+        Renderer& gl = session.GetGame().GetRenderer();
+        takeWindowSize(gl);
+        EditorInputFrame input;
+        if (session.Playing()) {
+            // Whole frames of 1/60 s by the clock, as the game's own window plays them;
+            // until one is due the input waits in the window.
+            int due = 1;
+            if (!picture) {
+                const double now = Window::Seconds();
+                pacer.Elapse(now - last);
+                last = now;
+                due = 0;
+                while (due < 6 && pacer.Take(kFrame)) ++due;
+                if (due == 0) {
+                    window.WaitForEvents(std::max(1, static_cast<int>(pacer.Until(kFrame) * 1000)));
+                    continue;
+                }
             }
-        if (picture && frames >= std::max(options.frames, 1) && !WritePicture(*gl, options.screenshot)) return 1;
+            input = window.TakeEditorInputFrame();
+            // Escape leaves play; the level comes back as it was before.
+            if (Pressed(input, Key::Escape)) {
+                if (!session.EndPlay(error)) break;
+                continue;
+            }
+            for (int k = 0; k < due; ++k) {
+                gl.SetDrawing(k == due - 1);
+                session.PlayFrame(kFrame, input.pointer);
+            }
+            gl.SetDrawing(true);
+        } else {
+            input = window.TakeEditorInputFrame();
+            session.Frame(input);
+            if (session.Broken()) break;
+            if (session.Playing()) {
+                last = Window::Seconds();
+                pacer.Reset();
+                if (!audio && !picture) {
+                    std::string audioError;
+                    audio = AudioMixer::Instance().OpenDevice(audioError);
+                }
+                continue;
+            }
+            session.GetEditor().Draw(session.GetGame().GetRenderer());
+        }
+        ++frames;
+        Renderer& drawn = session.GetGame().GetRenderer();
+        if (picture && frames >= std::max(options.frames, 1) && !WritePicture(drawn, options.screenshot)) return 1;
+        // F12: the picture as it is now, into the folder the editor was started in.
+        if (Pressed(input, Key::F12)) {
+            char name[48];
+            std::snprintf(name, sizeof name, "dravik-editor-%03d.png", ++pictures);
+            if (WritePicture(drawn, name)) std::printf("dravik: wrote %s\n", name);
+            std::fflush(stdout);
+        }
         window.SwapBuffers();
+    }
+    if (session.Broken()) {
+        std::fprintf(stderr, "%s\n", session.BrokenError().c_str());
+        return 1;
     }
     return 0;
 }

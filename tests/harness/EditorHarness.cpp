@@ -4,10 +4,10 @@
 
 namespace Dravik::Testing {
 
-EditorHarness::EditorHarness(int level, int width, int height) {
+EditorHarness::EditorHarness(int level, int width, int height, std::string dataDir) {
     App::Options options;
     options.headless = true;
-    options.dataDir = DRAVIK_TEST_DATA_DIR;
+    options.dataDir = dataDir.empty() ? std::string(DRAVIK_TEST_DATA_DIR) : dataDir;
     options.edit = level;
     Input::Reset();
     Input::SetScreenSize(width, height);
@@ -33,9 +33,16 @@ SceneObject& EditorHarness::Item(const std::string& name) {
     return *found;
 }
 
+std::string EditorHarness::LevelText() {
+    App::EditedLevel level;
+    std::string error;
+    EXPECT_TRUE(App::SnapshotLevel(scene(), level, error)) << error;
+    return level.text;
+}
+
 void EditorHarness::Frame() {
     next_.hover = next_.pointer.held ? next_.pointer.position : next_.hover;
-    editor().Frame(next_);
+    session_->Frame(next_);
     next_.keys.clear();
     next_.wheel = 0;
 }

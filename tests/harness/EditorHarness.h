@@ -14,8 +14,9 @@ namespace Dravik::Testing {
 
 class EditorHarness {
 public:
-    // Opens `level` (0-based) on a screen of `width` x `height` pixels.
-    explicit EditorHarness(int level, int width = 1080, int height = 1920);
+    // Opens `level` (0-based) on a screen of `width` x `height` pixels, from the game's
+    // data folder or `dataDir` (a copy, for tests that save).
+    explicit EditorHarness(int level, int width = 1080, int height = 1920, std::string dataDir = {});
     ~EditorHarness();
 
     bool Open(); // false with error() set
@@ -44,6 +45,8 @@ public:
     // Taps the panel button with this action (and kind, for the palette).
     bool TapButton(Editor::Action action, Editor::ItemKind kind = Editor::ItemKind::Pitch);
     Vec2 ScreenOf(Vec3 world) { return editor().ScreenOf(world); }
+    // The level as its file would hold it now.
+    std::string LevelText();
 
 private:
     std::unique_ptr<Editor::EditorSession> session_;
