@@ -73,19 +73,6 @@ std::string Editor::Format(const std::string& key, const std::vector<std::string
     }
 }
 
-namespace {
-// What the game's start switched on or off in the level copy (the team-mates' arrows and
-// passing zones, the pass markers' template) goes back to what the file holds: the
-// editor shows, and saves, the level as it is written.
-void ActiveAsWritten(SceneObject& copy, const SceneObject& written) {
-    if (copy.ActiveSelf() != written.ActiveSelf()) copy.SetActive(written.ActiveSelf());
-    const auto& a = copy.GetTransform().Children();
-    const auto& b = written.GetTransform().Children();
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i]->Object().Name() == b[i]->Object().Name()) ActiveAsWritten(a[i]->Object(), b[i]->Object());
-}
-} // namespace
-
 bool Editor::Open(std::string& error) {
     SceneObject* level = LevelRoot(scene_);
     if (!level) {
@@ -93,12 +80,6 @@ bool Editor::Open(std::string& error) {
         return false;
     }
     level_ = level;
-    if (auto* levels = Source::LayerDefault::Default; levels && levelIndex_ >= 0 &&
-                                                      levelIndex_ < static_cast<int>(levels->levels.size())) {
-        std::string ignored;
-        const auto* roots = levels->levels[static_cast<size_t>(levelIndex_)].levelTemplate.Get()->Prototype(scene_, ignored);
-        if (roots && !roots->empty()) ActiveAsWritten(*level, *roots->front());
-    }
     shelf_ = &scene_.CreateObject("Editor Shelf");
     shelf_->SetActive(false);
     cameraObject_ = &scene_.CreateObject("Editor Camera");

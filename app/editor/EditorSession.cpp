@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "app/editor/OwnProcessRuns.h"
 #include "flow/LayerDefault.h"
 #include "platform/core/Application.h"
 #include "platform/data/Resources.h"
@@ -69,7 +70,23 @@ void EditorSession::Frame(const EditorInputFrame& input) {
     if (play_ || !editor_) return;
     editor_->Frame(input);
     std::string error;
-    switch (editor_->TakeRequest()) {
+    const Request request = editor_->TakeRequest();
+    if (ownProcesses_ && request != Request::None) {
+        std::string message;
+        if (!App::SnapshotLevel(game_->GetScene(), snapshot_, error)) {
+            editor_->SetStatus(Editor::Text(request == Request::Play ? "editor_play_failed" : "editor_check_failed") + ": " + error);
+            return;
+        }
+        if (request == Request::Play) {
+            App::PlayInOwnWindow(options_, snapshot_, message);
+            editor_->SetStatus(message.empty() ? Editor::Text("editor_back_from_play") : message);
+        } else {
+            const bool ok = App::CheckInOwnProcess(options_, snapshot_, message);
+            editor_->SetStatus((ok ? Editor::Text("editor_check_passed") : Editor::Text("editor_check_failed")) + ": " + message);
+        }
+        return;
+    }
+    switch (request) {
     case Request::Play:
         if (!BeginPlay(error) && editor_) editor_->SetStatus(Editor::Text("editor_play_failed") + ": " + error);
         break;

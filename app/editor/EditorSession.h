@@ -19,7 +19,7 @@
 #include "app/Game.h"
 #include "app/Options.h"
 #include "app/editor/Editor.h"
-#include "app/editor/EditorRuns.h"
+#include "app/editor/LevelRuns.h"
 
 namespace Dravik::Editor {
 
@@ -31,6 +31,10 @@ public:
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
+
+    // Play and check in a dravik of their own (a window needs a display): the editing
+    // game, and its undo history, stay as they are. Off: in this process (headless).
+    void RunInOwnProcesses(bool own) { ownProcesses_ = own; }
 
     // Starts the game with the editor flag on and opens the editor; false with one line.
     bool Open(std::string& error);
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<App::Game> play_;   // the played game, while playing
     bool commandLine_ = false;
+    bool ownProcesses_ = false;
     // Kept across a run.
     App::EditedLevel snapshot_;
     EditorCamera view_;

@@ -69,6 +69,8 @@ int RunEditorWindow(App::Options options) {
         Input::SetScreenSize(w, h);
     }
     EditorSession session(options, makeRenderer);
+    // A window plays and checks in a dravik of its own: the edit and its undo stay.
+    session.RunInOwnProcesses(!picture);
     if (!session.Open(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return session.FailedOnCommandLine() ? 2 : 1;

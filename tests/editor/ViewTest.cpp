@@ -88,7 +88,7 @@ TEST(EditorView, EveryEditorTextHasEnglishAndRussian) {
                                      "editor_gates_exist", "editor_ball_watch_in_use", "editor_save", "editor_play",
                                      "editor_check", "editor_undo", "editor_redo", "editor_delete", "editor_frame",
                                      "editor_saved", "editor_save_failed", "editor_no_level", "editor_checking",
-                                     "editor_check_ok", "editor_check_failed", "editor_play_failed",
+                                     "editor_check_ok", "editor_check_failed", "editor_check_passed", "editor_play_failed",
                                      "editor_back_from_play"};
     for (Editor::ItemKind kind : Editor::kPaletteKinds) keys.push_back(Editor::KindKey(kind));
     keys.push_back(Editor::KindKey(Editor::ItemKind::BallWatch));
