@@ -4,6 +4,16 @@
 #include <cstdlib>
 #include <utility>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// The browser's language, such as "ru-RU" (a page has no locale variables).
+EM_JS(char*, dravik_browser_language, (), {
+    var lang = (navigator.languages && navigator.languages[0]) || navigator.language || '';
+    return stringToNewUTF8(lang);
+});
+#endif
+
 namespace Dravik {
 
 std::string Application::LanguageFromLocale(const std::string& locale) {
@@ -25,6 +35,12 @@ void Application::SetLanguageOverride(std::string language) { languageOverride_ 
 
 std::string Application::SystemLanguage() {
     if (!languageOverride_.empty()) return languageOverride_;
+#if defined(__EMSCRIPTEN__)
+    char* browser = dravik_browser_language();
+    const std::string locale = browser ? browser : "";
+    std::free(browser);
+    return locale.empty() ? "English" : LanguageFromLocale(locale);
+#endif
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v && std::string(v) != "C" && std::string(v) != "POSIX" && std::string(v).rfind("C.", 0) != 0)

@@ -68,6 +68,9 @@ Window::Window() : impl_(std::make_unique<Impl>()) {}
 Window::~Window() { Close(); }
 
 bool Window::DisplayAvailable() {
+#if defined(__EMSCRIPTEN__)
+    return true; // a page always has its canvas
+#endif
     auto set = [](const char* v) { const char* s = std::getenv(v); return s && *s; };
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
@@ -84,6 +87,9 @@ bool Window::Open(const WindowDesc& desc, std::string& error) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches arrive once, as touches
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#if defined(__EMSCRIPTEN__)
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas"); // keys typed elsewhere on the page stay there
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return false;
@@ -112,7 +118,13 @@ bool Window::Open(const WindowDesc& desc, std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
+#if defined(__EMSCRIPTEN__)
+    // The browser shows a picture per animation frame; a swap interval would turn SDL's
+    // frame loop into timers instead.
+    (void)desc.vsync;
+#else
     SDL_GL_SetSwapInterval(desc.vsync ? 1 : 0);
+#endif
     const char* driver = SDL_GetCurrentVideoDriver();
     impl_->noSurface = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     impl_->closed = false;

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "platform/core/Application.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/store/BrowserPersist.h"
+#endif
 
 namespace Dravik::Store {
 namespace fs = std::filesystem;
@@ -35,6 +38,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 // A rename is only durable once the folder's entry is on disk too.
 void SyncFolder(const fs::path& folder) {
     if (!g_durable) return;
+#if defined(__EMSCRIPTEN__)
+    // In a page the folder is in memory; durable means copied to the browser's storage.
+    (void)folder;
+    PersistToBrowser();
+    return;
+#endif
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     ::fsync(fd);
