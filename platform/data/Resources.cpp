@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <unordered_set>
 
 namespace Dravik {
 namespace fs = std::filesystem;
@@ -10,6 +12,15 @@ namespace {
 fs::path& RootSlot() {
     static fs::path root = "data";
     return root;
+}
+
+// Resource paths already found inside the data folder. A level names the same clips and
+// templates hundreds of times, and each check walks every folder of the path through
+// the file system (in a web page a slow call each): a path is asked about once per
+// data folder. The data folder is the game's own and does not change under a run.
+std::unordered_set<std::string>& ConfinedSlot() {
+    static std::unordered_set<std::string> confined;
+    return confined;
 }
 
 bool Within(const fs::path& root, const fs::path& p) {
@@ -32,6 +43,7 @@ void Resources::SetRoot(const fs::path& dataFolder) {
     std::error_code ec;
     fs::path canon = fs::weakly_canonical(dataFolder, ec);
     RootSlot() = ec ? dataFolder : canon;
+    ConfinedSlot().clear();
 }
 
 const fs::path& Resources::Root() { return RootSlot(); }
@@ -46,6 +58,8 @@ bool Resources::IsConfined(std::string_view resourcePath, std::string& error) {
         error = "resource path \"" + std::string(resourcePath) + "\" is absolute; expected a path inside the data folder";
         return false;
     }
+    std::unordered_set<std::string>& confined = ConfinedSlot();
+    if (confined.count(std::string(resourcePath))) return true;
     std::error_code ec;
     fs::path root = fs::weakly_canonical(Root(), ec);
     fs::path full = fs::weakly_canonical(root / rel, ec);
@@ -53,6 +67,7 @@ bool Resources::IsConfined(std::string_view resourcePath, std::string& error) {
         error = "resource path \"" + std::string(resourcePath) + "\" leaves the data folder";
         return false;
     }
+    confined.emplace(resourcePath);
     return true;
 }
 
