@@ -245,9 +245,14 @@ public:
         uLightDir_ = glGetUniformLocation(meshProgram_, "uLightDir");
         uLightColor_ = glGetUniformLocation(meshProgram_, "uLightColor");
         uAmbient_ = glGetUniformLocation(meshProgram_, "uAmbient");
-        GLint maxSamples = 0;
+        GLint maxSamples = 0, windowSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        msaa_.samples = std::min(kWantedSamples, static_cast<int>(maxSamples));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetIntegerv(GL_SAMPLES, &windowSamples);
+        // A window whose own buffer is multisampled already has smooth edges; a buffer of
+        // ours on top would only cost two copies a frame.
+        windowSamples_ = windowSamples;
+        msaa_.samples = windowSamples > 1 ? 0 : std::min(kWantedSamples, static_cast<int>(maxSamples));
         GLenum err = glGetError();
         if (err != GL_NO_ERROR) {
             error = "GL error " + std::to_string(err) + " while setting up the renderer";
@@ -328,7 +333,10 @@ protected:
     }
 
 public:
-    int Samples() const override { return msaa_.samples > 1 && !msaa_.failed ? msaa_.samples : 1; }
+    int Samples() const override {
+        if (windowSamples_ > 1) return windowSamples_;
+        return msaa_.samples > 1 && !msaa_.failed ? msaa_.samples : 1;
+    }
 
 private:
     // The picture is drawn into a multisampled buffer of the viewport's size when the
@@ -337,6 +345,7 @@ private:
     // must not change the format, and the window's may differ), which is then copied to
     // the window and read back by screenshots. Where the context
     // offers none, or the buffer cannot be made, frames go straight to the window.
+    int windowSamples_ = 0; // the window's own buffer's samples (a browser's canvas may have them)
     struct Multisample {
         int samples = 0;     // wanted; 0 or 1: none
         GLuint fbo = 0, color = 0, depth = 0;
