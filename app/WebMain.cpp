@@ -77,7 +77,8 @@ public:
         for (int k = 0; k < due; ++k) {
             gl_->SetDrawing(k == due - 1);
             PointerFrame pointer = window_.TakePointerFrame();
-            if (pointer.held) StartSound();
+            if (fingerWasDown_ && !pointer.held) StartSound();
+            fingerWasDown_ = pointer.held;
             if (pilot_) pointer = pilot_->Next(game_.GetScene());
             game_.RunFrame(kFrame, pointer);
             WatchLevelEnd();
@@ -107,8 +108,9 @@ private:
         gl_->SetViewport(w, h);
     }
 
-    // Browsers let a page make sound only after the player touched it: the first press
-    // opens the sound device. Until then sounds run silently on game time.
+    // Browsers let a page make sound only once the player has touched it, and a touch
+    // counts when the finger lifts: the end of the first tap opens the sound device.
+    // Until then sounds run silently on game time.
     void StartSound() {
         if (soundTried_) return;
         soundTried_ = true;
@@ -136,6 +138,7 @@ private:
     bool firstFrameShown_ = false;
     bool levelEnded_ = false;
     bool soundTried_ = false;
+    bool fingerWasDown_ = false;
 };
 
 } // namespace

@@ -15,8 +15,10 @@ constexpr To bit_cast(const From& from) noexcept {
 } // namespace std
 #endif
 
-// std::to_chars of a float, shortest text that reads back as the same float (the game
-// writes floats into messages and level files this way).
+// std::to_chars of a float, the shortest text that reads back as the same float, and
+// std::from_chars of a float or double (the game writes floats into messages and level
+// files this way, and reads them back).
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,33 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
     if (n < 0 || n > last - first) return {last, errc::value_too_large};
     std::memcpy(first, buf, static_cast<size_t>(n));
     return {first + n, errc()};
+}
+
+namespace web_compat {
+// As the standard's: no leading space or '+', the value untouched on failure.
+template <class T, T (*Parse)(const char*, char**)>
+from_chars_result FromChars(const char* first, const char* last, T& value) {
+    if (first == last || *first == '+' || *first == ' ' || (*first >= '\t' && *first <= '\r'))
+        return {first, errc::invalid_argument};
+    char buf[128];
+    const size_t n = static_cast<size_t>(last - first) < sizeof buf - 1 ? static_cast<size_t>(last - first) : sizeof buf - 1;
+    std::memcpy(buf, first, n);
+    buf[n] = 0;
+    char* end = nullptr;
+    errno = 0;
+    const T parsed = Parse(buf, &end);
+    if (end == buf) return {first, errc::invalid_argument};
+    if (errno == ERANGE) return {first + (end - buf), errc::result_out_of_range};
+    value = parsed;
+    return {first + (end - buf), errc()};
+}
+} // namespace web_compat
+
+inline from_chars_result from_chars(const char* first, const char* last, double& value) {
+    return web_compat::FromChars<double, std::strtod>(first, last, value);
+}
+inline from_chars_result from_chars(const char* first, const char* last, float& value) {
+    return web_compat::FromChars<float, std::strtof>(first, last, value);
 }
 } // namespace std
 #endif
