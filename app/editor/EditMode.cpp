@@ -1,15 +1,9 @@
 #include "app/editor/EditMode.h"
 
-#include "field/MonoPathFollower.h"
-#include "field/TransformConstraint.h"
-
 namespace Dravik::EditMode {
 
-void Tick(Scene& scene) {
-    for (auto* c : scene.FindAll<Source::TransformConstraint>())
-        if (c->Enabled()) c->Apply();
-    for (auto* f : scene.FindAll<Source::MonoPathFollower>())
-        if (f->Enabled()) f->UpdatePosition(0, false);
-}
+// The scene's own edit frame: constraints keep their owners on their targets, path
+// followers snap onto their paths and every component makes its designer drawing.
+void Tick(Scene& scene) { scene.RunEditFrame(); }
 
 } // namespace Dravik::EditMode
