@@ -111,4 +111,8 @@ TEST_F(EditorWindow, TheEditorsPictureShowsTheLevelUnderItsPanel) {
     EXPECT_GT(Count(rgba, 0x3B, 0x8F, 0x3F, 24), w * h / 50) << "dark grass";
     EXPECT_GT(Count(rgba, 0x1B, 0x23, 0x29, 12), w * 30) << "the panel's bars";
     EXPECT_GT(Count(rgba, 0xFF, 0xE0, 0x82, 40), 40) << "the title";
+    // The designer drawing over the level: the opponents' red activation rings and the
+    // first player's cyan marker.
+    EXPECT_GT(Count(rgba, 0xFF, 0x00, 0x00, 40), 200) << "red activation rings";
+    EXPECT_GT(Count(rgba, 0x00, 0xFF, 0xFF, 60), 4) << "the first player's cyan marker";
 }
