@@ -398,6 +398,7 @@ int main() {
     }
     auto printPlay = [](const PlayFigures& play, const PlayFigures& finger) {
         Print("frame_cost_ratio_vs_raw_bullet", play.ratio, "ratio");
+        Target("frame_cost_ratio_vs_raw_bullet", 1.5, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_in_play", play.ratioInPlay, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_all_pairs", play.ratioAllPairs, "ratio");
         Print("frame_cost_ratio_vs_raw_bullet_seeded_finger", finger.ratio, "ratio");
