@@ -14,6 +14,7 @@
 
 #include "app/AwayHold.h"
 #include "app/FramePacer.h"
+#include "app/FramePicture.h"
 #include "app/Game.h"
 #include "app/InputRecord.h"
 #include "app/Options.h"
@@ -27,7 +28,6 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Log.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
 #include "platform/render/Window.h"
 
 using namespace Dravik;
@@ -178,18 +178,6 @@ bool WantWindow(const App::Options& options) {
     return true;
 }
 
-// Writes the frame just drawn to `path`; false with the line printed.
-bool WritePicture(Renderer& gl, const std::string& path) {
-    std::vector<uint8_t> pixels;
-    int w = 0, h = 0;
-    std::string error;
-    if (!gl.ReadPixels(pixels, w, h) || !WritePng(path, pixels, w, h, error)) {
-        std::fprintf(stderr, "dravik: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
-        return false;
-    }
-    return true;
-}
-
 // DIR/000001.png for the first frame, and so on.
 std::string PicturePath(const std::string& dir, int frame) {
     char name[32];
@@ -271,7 +259,7 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options, In
             const App::RecordedFrame f = source.Next(game, window.TakePointerFrame(), kFrame);
             game.RunFrame(f.seconds, f.pointer);
             ++played;
-            if (!options.screenshots.empty() && !WritePicture(*gl, PicturePath(options.screenshots, played))) return 1;
+            if (!options.screenshots.empty() && !App::WritePicture(*gl, PicturePath(options.screenshots, played))) return 1;
         }
         gl->SetDrawing(true);
         if (!options.screenshot.empty() && !wantsMore(played)) {
@@ -279,7 +267,7 @@ int RunWindowed(App::Game& game, Window& window, const App::Options& options, In
             if (played < frames)
                 std::fprintf(stderr, "dravik: the replay ends after %d frames; %s shows its last frame\n", played,
                              options.screenshot.c_str());
-            if (!WritePicture(*gl, options.screenshot)) return 1;
+            if (!App::WritePicture(*gl, options.screenshot)) return 1;
         }
         window.SwapBuffers();
     }

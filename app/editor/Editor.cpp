@@ -472,7 +472,7 @@ bool Editor::Undo() {
         return false;
     }
     status_ = Text("editor_undone");
-    if (SceneObject* s = selected_.Get(); s && level_.Get() && !ItemOf(*s, *level_.Get())) selected_ = nullptr;
+    ForgetSelectionOutsideLevel();
     return true;
 }
 
@@ -482,8 +482,13 @@ bool Editor::Redo() {
         return false;
     }
     status_ = Text("editor_redone");
-    if (SceneObject* s = selected_.Get(); s && level_.Get() && !ItemOf(*s, *level_.Get())) selected_ = nullptr;
+    ForgetSelectionOutsideLevel();
     return true;
+}
+
+// An undone add or a redone removal takes the selected object out of the level.
+void Editor::ForgetSelectionOutsideLevel() {
+    if (SceneObject* s = selected_.Get(); s && level_.Get() && !ItemOf(*s, *level_.Get())) selected_ = nullptr;
 }
 
 void Editor::FrameLevel() {

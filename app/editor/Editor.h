@@ -95,6 +95,7 @@ public:
     void ApplyView();
 
 private:
+    void ForgetSelectionOutsideLevel();
     enum class DragKind { None, Button, Move, Turn, PathPoint, Pan };
     struct Drag {
         DragKind kind = DragKind::None;

@@ -5,30 +5,19 @@
 #include <memory>
 
 #include "app/FramePacer.h"
+#include "app/FramePicture.h"
 #include "app/Game.h"
 #include "app/editor/Editor.h"
 #include "app/editor/EditorSession.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Application.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
 #include "platform/render/Window.h"
 
 namespace Dravik::Editor {
 
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
-
-bool WritePicture(Renderer& gl, const std::string& path) {
-    std::vector<uint8_t> pixels;
-    int w = 0, h = 0;
-    std::string error;
-    if (!gl.ReadPixels(pixels, w, h) || !WritePng(path, pixels, w, h, error)) {
-        std::fprintf(stderr, "dravik: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
-        return false;
-    }
-    return true;
-}
 
 bool Pressed(const EditorInputFrame& input, Key key) {
     for (const KeyStroke& k : input.keys)
@@ -137,12 +126,12 @@ int RunEditorWindow(App::Options options) {
         }
         ++frames;
         Renderer& drawn = session.GetGame().GetRenderer();
-        if (picture && frames >= std::max(options.frames, 1) && !WritePicture(drawn, options.screenshot)) return 1;
+        if (picture && frames >= std::max(options.frames, 1) && !App::WritePicture(drawn, options.screenshot)) return 1;
         // F12: the picture as it is now, into the folder the editor was started in.
         if (Pressed(input, Key::F12)) {
             char name[48];
             std::snprintf(name, sizeof name, "dravik-editor-%03d.png", ++pictures);
-            if (WritePicture(drawn, name)) std::printf("dravik: wrote %s\n", name);
+            if (App::WritePicture(drawn, name)) std::printf("dravik: wrote %s\n", name);
             std::fflush(stdout);
         }
         window.SwapBuffers();
