@@ -185,6 +185,10 @@ def scene():
         label("Title", "Dravik", 190, (0, -540), (1000, 260), ACCENT, "game_title", anchor=TOP),
         label("Subtitle", "Pass. Bend. Score.", 64, (0, -710), (1000, 120), INK, "subtitle", font=FONT_REGULAR,
               anchor=TOP),
+        # The level number sits on a plate of its own: on some screen shapes the pitch's
+        # end wall lies behind it, and gold on grey does not read.
+        {"name": "Level Plate", "components": [rect(BOTTOM, BOTTOM, (0, 610), (520, 120)),
+                                               image(SHADE, "RoundedRect", cornerRadius=60, raycastTarget=False)]},
         label("Level", "Level 1", 72, (0, 610), (1000, 110), ACCENT, anchor=BOTTOM),
         button("Start Button", "Start", "start", (0, 430), GOOD, anchor=BOTTOM),
         label("Hint", "Hold and drag to run", 46, (0, 230), (1000, 130), "#FFFFFFCC", "hint_hold_drag",
