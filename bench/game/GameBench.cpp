@@ -67,14 +67,35 @@ extern char** environ;
 
 static int g_traceLeft = 0;
 
-// Prints the call stack of an allocation while g_traceLeft lasts.
-static void TraceAllocation(std::size_t n) {
-    if (g_traceLeft <= 0) return;
-    --g_traceLeft;
+// The call stacks of the allocations made in the frame being measured, kept in fixed
+// storage (tracing must not allocate) until the frame is known to count: a frame that
+// turns out not steady (a level ending, a pass landing) would only bury the ones that do.
+struct TracedAllocation {
+    std::size_t size = 0;
+    int depth = 0;
     void* frames[24];
-    int k = backtrace(frames, 24);
-    std::fprintf(stderr, "---- allocation of %zu bytes\n", n);
-    backtrace_symbols_fd(frames, k, 2);
+};
+static TracedAllocation g_traced[64];
+static int g_tracedCount = 0, g_tracedDropped = 0;
+
+static void TraceAllocation(std::size_t n) {
+    if (g_tracedCount == 64) {
+        ++g_tracedDropped;
+        return;
+    }
+    TracedAllocation& t = g_traced[g_tracedCount++];
+    t.size = n;
+    t.depth = backtrace(t.frames, 24);
+}
+
+// Prints the frame's kept stacks if the frame counted, while g_traceLeft lasts; forgets them.
+static void EndTracedFrame(bool counted) {
+    for (int i = 0; counted && i < g_tracedCount && g_traceLeft > 0; ++i, --g_traceLeft) {
+        std::fprintf(stderr, "---- allocation of %zu bytes\n", g_traced[i].size);
+        backtrace_symbols_fd(g_traced[i].frames, g_traced[i].depth, 2);
+    }
+    if (counted && g_tracedDropped > 0) std::fprintf(stderr, "---- %d more in that frame\n", g_tracedDropped);
+    g_tracedCount = g_tracedDropped = 0;
 }
 
 namespace {
@@ -238,8 +259,10 @@ PlayFigures MeasurePlay(int level, Player::Kind who) {
             }
             // Steady: the same situation in the frame before, this one and the next, and
             // no change of screen or of carrier in it (a level ending, a pass landing).
-            if (steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
-                MonoPlayerController::Current() == carrierBefore) {
+            const bool counted = steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
+                                 MonoPlayerController::Current() == carrierBefore;
+            EndTracedFrame(counted);
+            if (counted) {
                 allocs[static_cast<int>(before)] += a1 - a0;
                 ++frames[static_cast<int>(before)];
             }
@@ -352,12 +375,14 @@ bool MeasureGlFrames(int level, GlFigures& out) {
         const long long d1 = static_cast<long long>(GlDriverAllocationCount());
         OnAllocation(nullptr);
         previous = before;
+        const bool counted = steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
+                             MonoPlayerController::Current() == carrierBefore;
+        EndTracedFrame(counted);
         if (f < kWarmup) continue;
         const int calls = game->GetRenderer().LastStats().drawCalls;
         out.mostCalls = std::max(out.mostCalls, calls);
         sum += calls;
-        if (steady && Now(p) == before && MonoUI::Default->CurState() == screenBefore &&
-            MonoPlayerController::Current() == carrierBefore) {
+        if (counted) {
             allocs += a1 - a0;
             driverAllocs += d1 - d0;
             ++out.steadyFrames;
