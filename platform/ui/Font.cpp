@@ -1,6 +1,18 @@
 #include "platform/ui/Font.h"
 
+#include "platform/ui/GlyphScratch.h"
+#include "platform/ui/GlyphTable.h"
+
+// stb_truetype's code is compiled here, private to this file, so that its working memory
+// comes from the font's kept scratch block (the `userdata` of each font) instead of malloc.
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#define STBTT_malloc(size, scratch) (static_cast<Dravik::GlyphScratch*>(scratch)->Take(size))
+#define STBTT_free(p, scratch) (static_cast<Dravik::GlyphScratch*>(scratch)->Give(p))
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +27,8 @@ struct Font::Info {
     stbtt_fontinfo font{};
     int ascent = 0, descent = 0, lineGap = 0;
     int numGlyphs = 0;
+    GlyphScratch scratch;     // stb_truetype's memory and the coverage bitmap of one bake
+    GlyphTable<Glyph> glyphs; // baked, by (pixel size << 32 | character)
     // The glyph of a character; 0 (the missing-glyph box) when the character map names
     // one the font does not have.
     int GlyphOf(char32_t cp) const {
@@ -70,6 +84,7 @@ std::shared_ptr<Font> Font::FromBytes(std::vector<unsigned char> bytes, const st
         error = name + ": not a readable TrueType font";
         return nullptr;
     }
+    f->info_->font.userdata = &f->info_->scratch;
     stbtt_GetFontVMetrics(&f->info_->font, &f->info_->ascent, &f->info_->descent, &f->info_->lineGap);
     f->atlas_.id = NewOverlayImageId();
     f->atlas_.width = f->atlas_.height = kAtlasSize;
@@ -160,10 +175,11 @@ void Font::Layout(std::u32string_view text, float size, float maxWidth, float li
     out.height = out.lines.size() * out.lineHeight;
 }
 
-const Font::Glyph& Font::Bake(char32_t cp, int pixelSize) {
+Font::Glyph Font::Bake(char32_t cp, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 256);
     uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | cp;
-    if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+    if (const Glyph* known = info_->glyphs.Find(key)) return *known;
+    info_->scratch.Reset();
     float scale = stbtt_ScaleForMappingEmToPixels(&info_->font, float(pixelSize));
     const int glyph = info_->GlyphOf(cp);
     int x0, y0, x1, y1;
@@ -172,16 +188,18 @@ const Font::Glyph& Font::Bake(char32_t cp, int pixelSize) {
     g.w = x1 - x0, g.h = y1 - y0, g.xoff = x0, g.yoff = y0;
     // A glyph box wider or taller than the atlas (a damaged outline) is left empty.
     if (g.w > kAtlasSize - 1 || g.h > kAtlasSize - 1 || g.w < 0 || g.h < 0) g.w = g.h = 0;
+    const size_t area = static_cast<size_t>(g.w) * g.h;
+    auto* bitmap = area > 0 ? static_cast<unsigned char*>(info_->scratch.Take(area)) : nullptr;
+    if (!bitmap) g.w = g.h = 0; // out of memory: an empty glyph, as for a damaged one
     if (g.w > 0 && g.h > 0) {
         if (shelfX_ + g.w + 1 > kAtlasSize) shelfX_ = 0, shelfY_ += shelfH_ + 1, shelfH_ = 0;
         if (shelfY_ + g.h + 1 > kAtlasSize) { // full: start again
-            glyphs_.clear();
+            info_->glyphs.Clear();
             shelfX_ = shelfY_ = shelfH_ = 0;
             ++resets_;
         }
         g.x = shelfX_, g.y = shelfY_;
-        std::vector<unsigned char> bitmap(static_cast<size_t>(g.w) * g.h);
-        stbtt_MakeGlyphBitmap(&info_->font, bitmap.data(), g.w, g.h, g.w, scale, scale, glyph);
+        stbtt_MakeGlyphBitmap(&info_->font, bitmap, g.w, g.h, g.w, scale, scale, glyph);
         for (int y = 0; y < g.h; ++y)
             for (int x = 0; x < g.w; ++x)
                 atlas_.pixels[(static_cast<size_t>(g.y + y) * kAtlasSize + g.x + x) * 4 + 3] = bitmap[static_cast<size_t>(y) * g.w + x];
@@ -189,7 +207,9 @@ const Font::Glyph& Font::Bake(char32_t cp, int pixelSize) {
         shelfH_ = std::max(shelfH_, g.h);
         ++atlas_.version;
     }
-    return glyphs_.emplace(key, g).first->second;
+    info_->scratch.Give(bitmap);
+    info_->glyphs.Add(key, g);
+    return g;
 }
 
 } // namespace Dravik

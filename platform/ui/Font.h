@@ -2,14 +2,15 @@
 // with stb_truetype. Metrics are exact at any size (em size in units); glyph bitmaps are
 // baked on demand per whole pixel size into one RGBA atlas (white, coverage in alpha)
 // that the overlay draws from. When the atlas is full it starts again empty and
-// AtlasResets() counts up, so a caller that was mid-frame rebuilds that frame.
+// AtlasResets() counts up, so a caller that was mid-frame rebuilds that frame. Baking a
+// glyph asks the heap for nothing (kept working memory and table), so a label growing
+// through new pixel sizes in play costs no allocation.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/render/Overlay2D.h"
@@ -57,7 +58,7 @@ public:
         int xoff = 0, yoff = 0;         // bitmap's top-left from the pen on the baseline, y down
     };
     // The glyph baked at `pixelSize` (1..256), baking it now if needed.
-    const Glyph& Bake(char32_t cp, int pixelSize);
+    Glyph Bake(char32_t cp, int pixelSize);
     const OverlayImage& Atlas() const { return atlas_; }
     static uint32_t AtlasResets() { return resets_; }
 
@@ -69,7 +70,6 @@ private:
     std::string name_;
     OverlayImage atlas_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
-    std::unordered_map<uint64_t, Glyph> glyphs_;
     static inline uint32_t resets_ = 0;
 };
 
