@@ -21,6 +21,9 @@ public:
     Shell& Take() {
         if (free_.empty()) {
             owned_.push_back(std::make_unique<Shell>());
+            // Room for every shell to be free at once (grown with the owned list), so
+            // giving one back in play never allocates.
+            free_.reserve(owned_.capacity());
             return *owned_.back();
         }
         Shell* s = free_.back();
