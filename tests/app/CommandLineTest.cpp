@@ -8,44 +8,24 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/harness/GameProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Exit {
-    int code = -1;
-    std::vector<std::string> errorLines; // standard error, without the debug build's information lines
-};
+using Exit = Dravik::Testing::GameProcessExit;
 
-// Runs dravik with `args`; standard output is dropped, standard error kept.
+// Runs dravik with `args`; standard output is dropped, standard error kept without the
+// debug build's information lines.
 Exit RunGame(const std::vector<std::string>& args, const fs::path& scratch) {
-    const fs::path err = scratch / "stderr.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        std::string exe = DRAVIK_EXECUTABLE;
-        argv.push_back(exe.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(99);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::execv(exe.c_str(), argv.data());
-        _exit(98);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Exit out;
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(err);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("dravik:", 0) == 0 || line.rfind("[warning]", 0) == 0 || line.rfind("[error]", 0) == 0)
-            out.errorLines.push_back(line);
-    return out;
+    Dravik::Testing::GameProcessRun run;
+    run.args = args;
+    run.keepLinesStartingWith = {"dravik:", "[warning]", "[error]"};
+    return Dravik::Testing::RunGameProcess(DRAVIK_EXECUTABLE, run, scratch);
 }
 
 class CommandLine : public ::testing::Test {

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/harness/GameProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -21,29 +21,12 @@ struct Exit {
 };
 
 Exit RunEditor(const std::vector<std::string>& args, const fs::path& scratch) {
-    const fs::path err = scratch / "stderr.txt";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<std::string> copy = args;
-        std::string exe = DRAVIK_EXECUTABLE;
-        std::vector<char*> argv{exe.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(99);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // the GL driver keeps its own
-        ::execv(exe.c_str(), argv.data());
-        _exit(98);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Exit out;
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(err);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("dravik:", 0) == 0 && out.firstError.empty()) out.firstError = line;
-    return out;
+    Dravik::Testing::GameProcessRun run;
+    run.args = args;
+    run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"ASAN_OPTIONS", "detect_leaks=0"}}; // the GL driver keeps its own
+    run.keepLinesStartingWith = {"dravik:"};
+    const Dravik::Testing::GameProcessExit e = Dravik::Testing::RunGameProcess(DRAVIK_EXECUTABLE, run, scratch);
+    return {e.code, e.errorLines.empty() ? std::string() : e.errorLines.front()};
 }
 
 class EditorWindow : public ::testing::Test {
