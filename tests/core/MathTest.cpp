@@ -1,16 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Math.h"
+#include "tests/harness/ExpectNear.h"
 
 using namespace Dravik;
-
-namespace {
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-} // namespace
+using Testing::ExpectNear;
 
 TEST(Vectors, EqualityAndNormalisationThresholds) {
     EXPECT_TRUE(Vec3(1, 2, 3) == Vec3(1, 2, 3.000009f));  // squared difference 8.1e-11

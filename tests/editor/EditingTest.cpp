@@ -12,11 +12,13 @@
 #include "passing/MonoPlayerController.h"
 #include "platform/path/BezierPath.h"
 #include "tests/harness/EditorHarness.h"
+#include "tests/harness/ExpectNear.h"
 
 using namespace Dravik;
 using Dravik::Editor::Action;
 using Dravik::Editor::ItemKind;
 using Dravik::Testing::EditorHarness;
+using Dravik::Testing::ExpectNear;
 
 namespace {
 // Level indices of the shipped levels the tests open (0-based).
@@ -24,12 +26,6 @@ constexpr int kOneChaser = 2;  // level_03: four players, one opponent at (1, 20
 constexpr int kWall = 3;       // level_04: a wall of three, two charges
 constexpr int kPatrols = 4;    // level_05: two patrols
 constexpr int kKeeper = 13;    // level_14: a goalkeeper watching the Ball Watch
-
-void ExpectNear(Vec3 a, Vec3 b, float tolerance = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 int IndexIn(SceneObject& level, const std::string& name) {
     SceneObject* o = level.FindChild(name);

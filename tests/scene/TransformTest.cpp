@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "platform/scene/Scene.h"
+#include "tests/harness/ExpectNear.h"
 
 using namespace Dravik;
-
-namespace {
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-} // namespace
+using Testing::ExpectNear;
 
 TEST(Transforms, WorldPlacementFollowsTheParentChain) {
     Scene scene;
