@@ -32,6 +32,16 @@ struct Picture {
     }
 };
 
+// A rectangle of the overlay in surface pixels, its texture's whole width and height on it.
+void AddQuad(Overlay2D& o, float x0, float y0, float x1, float y1, uint32_t rgba) {
+    const uint32_t base = static_cast<uint32_t>(o.vertices.size());
+    o.vertices.push_back({x0, y0, 0, 1, rgba});
+    o.vertices.push_back({x1, y0, 1, 1, rgba});
+    o.vertices.push_back({x1, y1, 1, 0, rgba});
+    o.vertices.push_back({x0, y1, 0, 0, rgba});
+    o.indices.insert(o.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
 ::testing::AssertionResult Near(Color got, Color want, float tol = 0.03f) {
     if (std::fabs(got.r - want.r) <= tol && std::fabs(got.g - want.g) <= tol && std::fabs(got.b - want.b) <= tol)
         return ::testing::AssertionSuccess();
@@ -151,22 +161,14 @@ TEST_F(Gl, OverlayDrawsAboveTheSceneWithAlpha) {
     Overlay2D& o = FrameOverlay();
     o.Clear();
     // Half-transparent white over the left half, opaque textured blue square top-right.
-    auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba) {
-        uint32_t base = static_cast<uint32_t>(o.vertices.size());
-        o.vertices.push_back({x0, y0, 0, 1, rgba});
-        o.vertices.push_back({x1, y0, 1, 1, rgba});
-        o.vertices.push_back({x1, y1, 1, 0, rgba});
-        o.vertices.push_back({x0, y1, 0, 0, rgba});
-        o.indices.insert(o.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    };
-    quad(0, 0, kW / 2.0f, kH, 0xFFFFFF80u);
+    AddQuad(o, 0, 0, kW / 2.0f, kH, 0xFFFFFF80u);
     OverlayImage img;
     img.id = 7;
     img.width = img.height = 2;
     img.version = 1;
     img.pixels.assign(16, 0);
     for (int i = 0; i < 4; ++i) img.pixels[i * 4 + 2] = img.pixels[i * 4 + 3] = 255; // blue
-    quad(kW - 40.0f, kH - 40.0f, kW, kH, 0xFFFFFFFFu);
+    AddQuad(o, kW - 40.0f, kH - 40.0f, kW, kH, 0xFFFFFFFFu);
     o.commands.push_back({nullptr, 0, 6});
     o.commands.push_back({&img, 6, 6});
     Picture p = Frame();
@@ -253,16 +255,8 @@ TEST_F(Gl, AnInterfaceLaidOutForALargerScreenFillsTheSurfaceTheSameWay) {
     Input::SetScreenSize(static_cast<int>(sw), static_cast<int>(sh));
     Overlay2D& o = FrameOverlay();
     o.Clear();
-    auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba) {
-        uint32_t base = static_cast<uint32_t>(o.vertices.size());
-        o.vertices.push_back({x0, y0, 0, 1, rgba});
-        o.vertices.push_back({x1, y0, 1, 1, rgba});
-        o.vertices.push_back({x1, y1, 1, 0, rgba});
-        o.vertices.push_back({x0, y1, 0, 0, rgba});
-        o.indices.insert(o.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    };
-    quad(sw - 80, sh - 80, sw, sh, 0x0000FFFFu); // a blue panel in the top-right corner
-    quad(0, 0, sw, 80, 0xFF0000FFu);             // a red bar along the bottom, clipped to its left half
+    AddQuad(o, sw - 80, sh - 80, sw, sh, 0x0000FFFFu); // a blue panel in the top-right corner
+    AddQuad(o, 0, 0, sw, 80, 0xFF0000FFu);             // a red bar along the bottom, clipped to its left half
     o.commands.push_back({nullptr, 0, 6});
     OverlayCommand clipped{nullptr, 6, 6};
     clipped.clip = true;
