@@ -14,6 +14,16 @@
 namespace Dravik {
 
 
+namespace {
+// Depth first with children in order, each object before its children.
+void ListDescendants(const Transform& t, std::vector<std::pair<std::string_view, SceneObject*>>& out) {
+    for (Transform* child : t.Children()) {
+        out.emplace_back(child->Object().Name(), &child->Object());
+        ListDescendants(*child, out);
+    }
+}
+} // namespace
+
 std::string AnimationPlayer::Where() const { return Object().Path() + ": AnimationPlayer"; }
 
 void AnimationPlayer::EnsureKnown() {
@@ -46,6 +56,20 @@ void AnimationPlayer::BindClip(Known& known) {
     // Clips of one rig list their bones in the same order: the bone after the last one
     // found is looked at first (names are unique among the bones, so it is the one).
     size_t next = 0;
+    // The objects under the player, listed at the first bone not known yet in the order
+    // FindDescendant meets them: one walk for the whole rig, not one per bone.
+    static thread_local std::vector<std::pair<std::string_view, SceneObject*>> below; // keeps its room
+    bool listed = false;
+    auto findBelow = [&](const std::string& name) -> SceneObject* {
+        if (!listed) {
+            listed = true;
+            below.clear();
+            ListDescendants(Object().GetTransform(), below);
+        }
+        for (const auto& [n, o] : below)
+            if (n == name) return o;
+        return nullptr;
+    };
     for (size_t t = 0; t < tracks.size(); ++t) {
         auto it = next < bones_.size() && bones_[next].name == tracks[t].bone
                       ? bones_.begin() + static_cast<std::ptrdiff_t>(next)
@@ -53,7 +77,7 @@ void AnimationPlayer::BindClip(Known& known) {
         if (it == bones_.end()) {
             Bone bone;
             bone.name = tracks[t].bone;
-            if (SceneObject* o = Object().FindDescendant(bone.name)) {
+            if (SceneObject* o = findBelow(bone.name)) {
                 bone.object = o;
                 bone.restPosition = o->GetTransform().LocalPosition();
                 bone.restRotation = o->GetTransform().LocalRotation();

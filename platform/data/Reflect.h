@@ -30,6 +30,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/data/Asset.h"
+#include "platform/data/PointerMap.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/SceneObject.h"
@@ -76,18 +77,18 @@ struct WriteContext {
 // originals to their copies, each table sorted by the original's address. References to
 // anything outside the copied set stay.
 struct CopyContext {
-    const std::vector<std::pair<const SceneObject*, SceneObject*>>* objects = nullptr;
-    const std::vector<std::pair<const Component*, Component*>>* components = nullptr;
+    const PointerMap<SceneObject>* objects = nullptr;
+    const PointerMap<Component>* components = nullptr;
     SceneObject* CopyOf(SceneObject* original) const { return Find(objects, original); }
     Component* CopyOf(Component* original) const { return Find(components, original); }
 
 private:
+    // A reference into the copied set goes to the copy; any other stays as it is.
     template <class T>
-    static T* Find(const std::vector<std::pair<const T*, T*>>* table, T* original) {
+    static T* Find(const PointerMap<T>* table, T* original) {
         if (!original || !table) return original;
-        auto it = std::lower_bound(table->begin(), table->end(), original,
-                                   [](const std::pair<const T*, T*>& e, const T* p) { return e.first < p; });
-        return it != table->end() && it->first == original ? it->second : original;
+        T* copy = table->Find(original);
+        return copy ? copy : original;
     }
 };
 

@@ -344,8 +344,8 @@ namespace {
 // (Reset between them), keeping its tables' room.
 struct Copier {
     Scene& scene;
-    std::vector<std::pair<const SceneObject*, SceneObject*>> objects;
-    std::vector<std::pair<const Component*, Component*>> components;
+    PointerMap<SceneObject> objects;
+    PointerMap<Component> components;
     struct Pending {
         const ComponentType* type;
         const Component* from;
@@ -360,8 +360,8 @@ struct Copier {
 
     explicit Copier(Scene& s, bool makesTransient = false) : scene(s), transient(makesTransient) {}
     void Reset() {
-        objects.clear();
-        components.clear();
+        objects.Clear();
+        components.Clear();
         pending.clear();
     }
     const ComponentType* TypeOf(const Component& c) {
@@ -375,7 +375,7 @@ struct Copier {
 
     SceneObject& CopyObject(const SceneObject& src, Transform* parent) {
         SceneObject& o = scene.CreateObject(src.Name(), parent);
-        objects.emplace_back(&src, &o);
+        objects.Insert(&src, &o);
         if (!src.Tag().empty()) o.SetTag(src.Tag());
         if (src.Layer() != 0) o.SetLayer(src.Layer());
         if (!src.ActiveSelf()) o.SetActive(false);
@@ -390,7 +390,7 @@ struct Copier {
             if (!type) continue; // engine-made helpers that no file names
             Component& copy = type->add(o);
             if (!c->Enabled()) copy.SetEnabled(false);
-            components.emplace_back(c.get(), &copy);
+            components.Insert(c.get(), &copy);
             if (type->fields) pending.push_back({type, c.get(), &copy});
         }
         const std::vector<Transform*>& children = src.GetTransform().Children();
@@ -413,8 +413,6 @@ struct Copier {
         scene.SuspendLifecycle();
         for (SceneObject* o : originals)
             if (o) result.roots.push_back(&CopyObject(*o, parent));
-        std::sort(objects.begin(), objects.end());
-        std::sort(components.begin(), components.end());
         CopyContext ctx{&objects, &components};
         for (const Pending& p : pending) CopyFields(*p.type->fields, p.from, p.to, ctx);
         scene.ResumeLifecycle();

@@ -9,6 +9,24 @@
 
 namespace Dravik::physics_detail {
 
+namespace {
+// Removes `item` from a list kept in registration order. A level goes away in the
+// reverse of the order it came in, so the one leaving is looked for from the end:
+// usually the last, and a whole level leaves without a walk along the list per member.
+template <class T>
+void EraseFromEnd(std::vector<T*>& list, const T* item) {
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
+}
+} // namespace
+
+void WorldImpl::SetAttached(Collider& c, RigidBody* body) {
+    if (c.attached_ == body) return;
+    if (c.attached_) --c.attached_->attachedColliders_;
+    c.attached_ = body;
+    if (body) ++body->attachedColliders_;
+}
+
 RigidBody* WorldImpl::FindBody(const Transform& from) {
     for (const Transform* t = &from; t; t = t->Parent())
         for (auto& comp : t->Object().Components())
@@ -39,12 +57,12 @@ void WorldImpl::UnregisterCollider(Collider& c) {
     if (!c.registered_) return;
     ForgetPairs(c);
     Detach(c);
-    std::erase(colliders, &c);
+    EraseFromEnd(colliders, &c);
     solosStale = true;
-    std::erase(dirtyColliders, &c);
+    if (c.dirty_) EraseFromEnd(dirtyColliders, &c);
     c.registered_ = false;
     c.dirty_ = false;
-    c.attached_ = nullptr;
+    SetAttached(c, nullptr);
 }
 
 void WorldImpl::MarkDirty(Collider& c) {
@@ -87,25 +105,32 @@ void WorldImpl::UnregisterBody(RigidBody& b) {
         b.angularVelocity_ = FromBt(rb->getAngularVelocity());
     }
     ForgetBody(b);
-    // Its colliders (and triggers riding on it) look for a new home next step.
-    for (Collider* c : colliders) {
-        if (c->attached_ != &b && !(c->shell_ && c->shell_->body == &b)) continue;
-        Detach(*c);
-        c->attached_ = nullptr;
-        MarkDirty(*c);
-    }
+    // Its colliders (and triggers riding on it) look for a new home next step. A
+    // collider is in the body's shell only while attached to it, so the count says
+    // whether there is any (none, when a level goes: its colliders went first).
+    if (b.attachedColliders_ > 0)
+        for (Collider* c : colliders) {
+            if (c->attached_ != &b && !(c->shell_ && c->shell_->body == &b)) continue;
+            Detach(*c);
+            SetAttached(*c, nullptr);
+            MarkDirty(*c);
+        }
     RemoveFromWorld(*b.shell_);
     shells.Give(*b.shell_);
     b.shell_ = nullptr;
-    std::erase(bodies, &b);
+    EraseFromEnd(bodies, &b);
     solosStale = true;
-    std::erase(dirtyBodies, &b);
+    if (b.dirty_) EraseFromEnd(dirtyBodies, &b);
+    b.dirty_ = false;
     b.registered_ = false;
 }
 
 void WorldImpl::MarkDirty(RigidBody& b) {
     if (!b.registered_) return;
-    if (std::find(dirtyBodies.begin(), dirtyBodies.end(), &b) == dirtyBodies.end()) dirtyBodies.push_back(&b);
+    if (!b.dirty_) {
+        b.dirty_ = true;
+        dirtyBodies.push_back(&b);
+    }
     anyDirty = true;
 }
 

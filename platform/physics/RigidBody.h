@@ -80,6 +80,8 @@ private:
     physics_detail::Shell* shell_ = nullptr;
     uint32_t id_ = 0;
     bool registered_ = false;
+    bool dirty_ = false;      // in the world's list of bodies to build again
+    uint32_t attachedColliders_ = 0; // colliders whose attached_ is this body
     Vec3 lastPosition_;  // the transform's world pose when physics last read or wrote it
     Quat lastRotation_;
 };

@@ -203,11 +203,16 @@ void WorldImpl::Rebuild() {
     anyDirty = false;
     // A body that came or changed may claim colliders below it. Marking one that is dirty
     // already does nothing, so the walk down is only taken when some registered collider
-    // below is not (a level built afresh has every one dirty).
-    for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+    // below is not (a level built afresh has every one dirty, and few others are clean:
+    // those are listed once, not looked for among all colliders per body).
+    clean.clear();
+    if (!dirtyBodies.empty())
+        for (Collider* c : colliders)
+            if (!c->dirty_) clean.push_back(c);
+    for (size_t i = 0; i < dirtyBodies.size() && !clean.empty(); ++i) {
         const Transform& top = dirtyBodies[i]->GetTransform();
         bool cleanBelow = false;
-        for (const Collider* c : colliders)
+        for (const Collider* c : clean)
             if (!c->dirty_ && c->GetTransform().IsChildOf(top)) {
                 cleanBelow = true;
                 break;
@@ -221,7 +226,7 @@ void WorldImpl::Rebuild() {
         Collider& c = *dirtyColliders[i];
         c.dirty_ = false;
         Detach(c);
-        c.attached_ = ResolveAttachment(c);
+        SetAttached(c, ResolveAttachment(c));
         c.layer_ = c.Object().Layer();
         c.chain_ = ChainOf(c, c.attached_ ? &c.attached_->GetTransform() : nullptr);
         if (c.isTrigger_ || !c.attached_) {
@@ -234,7 +239,10 @@ void WorldImpl::Rebuild() {
     }
     dirtyColliders.clear();
     std::sort(dirtyBodies.begin(), dirtyBodies.end(), [](const RigidBody* x, const RigidBody* y) { return x->id_ < y->id_; });
-    for (RigidBody* b : dirtyBodies) RebuildBody(*b);
+    for (RigidBody* b : dirtyBodies) {
+        b->dirty_ = false;
+        RebuildBody(*b);
+    }
     dirtyBodies.clear();
     anyDirty = false;
 }

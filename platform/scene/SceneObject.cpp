@@ -10,7 +10,13 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 
 SceneObject::~SceneObject() = default;
 
-void SceneObject::SetLayer(int layer) { layer_ = layer; scene_.OnLayerChanged(*this); }
+void SceneObject::SetLayer(int layer) {
+    // The same layer again changes nothing (a character handing its body back sets the
+    // layer it has on every bone): the facilities are told of real changes only.
+    if (layer_ == layer) return;
+    layer_ = layer;
+    scene_.OnLayerChanged(*this);
+}
 
 bool SceneObject::ActiveInHierarchy() const { return !destroyed_ && ActiveChain(); }
 

@@ -170,6 +170,40 @@ TEST_F(SceneFileFixture, PooledCopiesEachPointIntoThemselves) {
     EXPECT_TRUE(SceneFile::CloneMany(*scene.FindByPath("Level"), nullptr, 0).empty());
 }
 
+// A part far larger than a room: a row of guards, each pointing at the one before it
+// and at its own post, copied whole. Every reference lands on the copy of what it named,
+// however many the copy holds; references out of the part stay.
+TEST_F(SceneFileFixture, ALargeCopyPointsEveryReferenceAtItsOwnCopy) {
+    constexpr int kGuards = 700;
+    SceneObject& outside = scene.CreateObject("Outside");
+    SceneObject& row = scene.CreateObject("Row");
+    std::vector<Guard*> originals;
+    for (int i = 0; i < kGuards; ++i) {
+        SceneObject& post = scene.CreateObject("Post" + std::to_string(i), &row.GetTransform());
+        SceneObject& man = scene.CreateObject("Guard", &post.GetTransform());
+        Guard& g = man.AddComponent<Guard>();
+        g.lives = i;
+        g.target = i % 7 == 0 ? &outside : &post;
+        g.buddy = originals.empty() ? nullptr : originals.back();
+        originals.push_back(&g);
+    }
+    SceneObject* copy = SceneFile::Clone(row, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetTransform().ChildCount(), kGuards);
+    const Guard* before = nullptr;
+    for (int i = 0; i < kGuards; ++i) {
+        SCOPED_TRACE(i);
+        SceneObject& post = copy->GetTransform().Child(i)->Object();
+        const Guard* g = post.GetTransform().Child(0)->Object().GetComponent<Guard>();
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g, originals[static_cast<size_t>(i)]);
+        EXPECT_EQ(g->lives, i);
+        EXPECT_EQ(g->target.Get(), i % 7 == 0 ? &outside : &post);
+        EXPECT_EQ(g->buddy.Get(), before);
+        before = g;
+    }
+}
+
 // A template read once and copied from then on gives, every time, what reading its file
 // gives: the same objects, components and fields, with references into each copy. The
 // kept original is never constructed.

@@ -167,3 +167,41 @@ TEST_F(PhysicsFixture, AColliderFollowsABodyGainedOrLostAnywhereUpItsChain) {
     Steps(50);
     EXPECT_TRUE(Near(box.GetTransform().Position(), {1, 0, 3}, 1e-3f)) << box.GetTransform().Position();
 }
+
+TEST_F(PhysicsFixture, CollidersOfABodyThatGoesMoveToTheNextBodyUpOrStandAlone) {
+    // Outer body / inner body / a box and a trigger box: both ride the inner body. As the
+    // bodies go (switched off or destroyed), each collider moves to the nearest body left
+    // above it, and to none once both are gone; a body coming back takes them again.
+    SceneObject& outer = scene.CreateObject("Outer");
+    auto& outerBody = outer.AddComponent<RigidBody>();
+    outerBody.SetUseGravity(false);
+    SceneObject& inner = scene.CreateObject("Inner", &outer.GetTransform());
+    auto* innerBody = &inner.AddComponent<RigidBody>();
+    innerBody->SetUseGravity(false);
+    auto* solid = Box("Solid", {0, 0, 3}, {1, 1, 1}, 0, &inner.GetTransform()).GetComponent<BoxCollider>();
+    SceneObject& sensor = Box("Sensor", {0, 0, -3}, {1, 1, 1}, 0, &inner.GetTransform());
+    auto* trigger = sensor.GetComponent<BoxCollider>();
+    trigger->SetTrigger(true);
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        RigidBody* joins;
+    };
+    const std::vector<Change> changes = {
+        {"both bodies there", [] {}, innerBody},
+        {"inner body switched off", [&] { innerBody->SetEnabled(false); }, &outerBody},
+        {"inner body back on", [&] { innerBody->SetEnabled(true); }, innerBody},
+        {"inner body destroyed", [&] { scene.DestroyImmediate(*innerBody); }, &outerBody},
+        {"outer body destroyed", [&] { scene.DestroyImmediate(outerBody); }, nullptr},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        Steps(1);
+        EXPECT_EQ(solid->AttachedRigidBody(), change.joins);
+        EXPECT_EQ(trigger->AttachedRigidBody(), change.joins);
+    }
+    // Alone, the box stands where it was left.
+    Steps(20);
+    EXPECT_TRUE(Near(solid->GetTransform().Position(), {0, 0, 3}, 1e-4f)) << solid->GetTransform().Position();
+}

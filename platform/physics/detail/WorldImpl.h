@@ -113,6 +113,8 @@ struct WorldImpl {
     static bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b);
     void ForgetBody(const RigidBody& b);
     void Detach(Collider& c);
+    // Sets the body a collider moves with, keeping each body's count of them.
+    static void SetAttached(Collider& c, RigidBody* body);
     float BulletDamping(float drag) const;
 
     PhysicsWorld& owner;
@@ -137,6 +139,7 @@ struct WorldImpl {
     bool anyDirty = false;
     uint64_t chainsCheckedAt = ~uint64_t{0}; // the scene's structure version at the last CheckChains
     std::vector<Collider*> below; // reused by Rebuild
+    std::vector<Collider*> clean; // reused by Rebuild: the registered colliders not dirty
     uint64_t listeningCheckedAt = ~uint64_t{0}; // the scene's structure version at the last RecheckListening
     std::vector<Shell*> risen;                  // reused by RecheckListening
 
