@@ -123,6 +123,11 @@ bool RectTransform::SettledInPass(uint64_t pass, uint64_t version) const {
     // layout came from, and the Transform and the anchor point against what was written.
     // A root canvas's own rectangle, or one outside any rectangle, lays out from the
     // screen: those always take the full way.
+    if (resolvedVersion_ == version && rootCanvasOn_ && synced_) {
+        if (!RootSettled()) return false;
+        checkedPass_ = pass;
+        return true;
+    }
     if (resolvedVersion_ != version || !laidOut_ || !synced_ || !parentRect_) return false;
     if (parentRect_->checkedPass_ != pass) parentRect_->LayOut();
     if (parentRect_->rectChanges_ != parentRectSeen_) return false;
@@ -137,6 +142,23 @@ bool RectTransform::SettledInPass(uint64_t pass, uint64_t version) const {
 
 void RectTransform::SyncInPass(uint64_t pass, uint64_t version) const {
     if (!SettledInPass(pass, version)) Sync();
+}
+
+bool RectTransform::RootSettled() const {
+    const Canvas& root = *rootCanvasOn_;
+    const RootInputs& from = rootFrom_;
+    if (Input::ScreenWidth() != from.screenWidth || Input::ScreenHeight() != from.screenHeight ||
+        static_cast<int>(root.scaleMode) != from.scaleMode || !Same(root.referenceResolution, from.referenceResolution))
+        return false;
+    // The fields and the Transform as the sync wrote them (anyone may have set them since).
+    const Vec2 size{rect_.width, rect_.height};
+    if (!Same(sizeDelta, size) || !Same(anchorMin, Vec2{0, 0}) || !Same(anchorMax, Vec2{0, 0}) ||
+        !Same(pivot, Vec2{0.5f, 0.5f}) || !Same(anchoredPosition, written_))
+        return false;
+    const Transform& t = GetTransform();
+    const Vec3 local = t.LocalPosition();
+    const Vec3 scale = t.LocalScale();
+    return Same(local.x, written_.x) && Same(local.y, written_.y) && Same(scale.x, from.scale) && Same(scale.y, from.scale);
 }
 
 void RectTransform::LayOut() const {
@@ -199,6 +221,8 @@ void RectTransform::Sync() const {
         Vec3 scale = t.LocalScale();
         if (!Same(scale.x, s) || !Same(scale.y, s)) t.SetLocalScale({s, s, scale.z});
         written_ = centre;
+        rootFrom_ = {Input::ScreenWidth(), Input::ScreenHeight(), static_cast<int>(root->scaleMode),
+                     root->referenceResolution, s};
         synced_ = true;
         return;
     }

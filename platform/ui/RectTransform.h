@@ -106,6 +106,9 @@ private:
     // would change nothing). `version` is the scene's structure version during the pass.
     void SyncInPass(uint64_t pass, uint64_t version) const;
     bool SettledInPass(uint64_t pass, uint64_t version) const;
+    // The same for a root canvas's own rectangle, which lays out from the screen: settled
+    // while the screen, the canvas's scaling and everything the last sync wrote hold.
+    bool RootSettled() const;
     Canvas* RootCanvasOnSelf() const { Resolve(); return rootCanvasOn_; }
     mutable Vec2 written_;
     mutable UiIndex* index_ = nullptr;      // the scene's, for its layout pass number
@@ -118,6 +121,14 @@ private:
     mutable Rect fromParent_;               // the parent's rectangle they came from
     mutable Vec2 fromAnchorMin_, fromAnchorMax_, fromPivot_, fromSizeDelta_;
     mutable bool synced_ = false;
+    // What a root canvas's last sync laid out from: the screen and the canvas's scaling.
+    struct RootInputs {
+        int screenWidth = -1, screenHeight = -1;
+        int scaleMode = -1;
+        Vec2 referenceResolution;
+        float scale = 0;
+    };
+    mutable RootInputs rootFrom_;
     mutable bool parentIsRect_ = false; // the direct parent carries parentRect_
     mutable uint64_t resolvedVersion_ = ~uint64_t{0};
     mutable Canvas* rootCanvasOn_ = nullptr; // a root canvas on this object

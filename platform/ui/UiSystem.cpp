@@ -68,11 +68,8 @@ bool UiSystem::Walk(Transform& t, size_t layer, bool isRoot, bool record) const 
     SceneObject& o = t.Object();
     if (!o.ActiveSelf()) return true;
     if (record) {
-        WalkNode n{&t, o.GetComponent<Canvas>(), o.GetComponent<Button>(), uint32_t(walkGraphics_.size()), 0};
-        // A destroyed one is freed later without another structure change: never note it.
-        for (auto& comp : o.Components())
-            if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && !g->Expired()) walkGraphics_.push_back(g);
-        n.endGraphic = uint32_t(walkGraphics_.size());
+        WalkNode n{&t, nullptr, nullptr, 0, 0, 0, 0};
+        NoteObject(o, n);
         walkNodes_.push_back(n);
     } else if (walkCursor_ >= walkNodes_.size() || walkNodes_[walkCursor_].transform != &t) {
         return false;
@@ -119,7 +116,48 @@ bool UiSystem::WalkCanvases(bool record) const {
     return walkCursor_ == walkNodes_.size();
 }
 
+void UiSystem::NoteObject(SceneObject& o, WalkNode& n) const {
+    const auto& comps = o.Components();
+    n.firstGraphic = uint32_t(walkGraphics_.size());
+    n.firstOrder = uint32_t(walkOrders_.size());
+    // The last record's note holds while the object has the same components, none of them
+    // destroyed since: what it carries is then what a look-up would find again.
+    auto at = std::lower_bound(lastByTransform_.begin(), lastByTransform_.end(), n.transform,
+                               [](const auto& e, const Transform* t) { return e.first < t; });
+    bool same = at != lastByTransform_.end() && at->first == n.transform;
+    const WalkNode* last = same ? &lastNodes_[at->second] : nullptr;
+    if (same && last->endOrder - last->firstOrder == comps.size()) {
+        for (size_t i = 0; i < comps.size() && same; ++i)
+            same = comps[i]->CreationOrder() == lastOrders_[last->firstOrder + i] && !comps[i]->Expired();
+    } else {
+        same = false;
+    }
+    for (auto& comp : comps) walkOrders_.push_back(comp->CreationOrder());
+    n.endOrder = uint32_t(walkOrders_.size());
+    if (same) {
+        n.canvas = last->canvas;
+        n.button = last->button;
+        walkGraphics_.insert(walkGraphics_.end(), lastGraphics_.begin() + last->firstGraphic,
+                             lastGraphics_.begin() + last->endGraphic);
+    } else {
+        n.canvas = o.GetComponent<Canvas>();
+        n.button = o.GetComponent<Button>();
+        // A destroyed one is freed later without another structure change: never note it.
+        for (auto& comp : comps)
+            if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && !g->Expired()) walkGraphics_.push_back(g);
+    }
+    n.endGraphic = uint32_t(walkGraphics_.size());
+}
+
 void UiSystem::RecordWalk() const {
+    // The notes made now are copied from the last ones where they still hold.
+    lastNodes_.swap(walkNodes_);
+    lastGraphics_.swap(walkGraphics_);
+    lastOrders_.swap(walkOrders_);
+    walkOrders_.clear();
+    lastByTransform_.clear();
+    for (size_t i = 0; i < lastNodes_.size(); ++i) lastByTransform_.push_back({lastNodes_[i].transform, uint32_t(i)});
+    std::sort(lastByTransform_.begin(), lastByTransform_.end());
     WalkCanvases(true);
     walkVersion_ = scene_.StructureVersion();
     walkButtons_.clear();

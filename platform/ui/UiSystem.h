@@ -71,6 +71,7 @@ private:
         Canvas* canvas;          // the (first) canvas on the object, or null
         Button* button;  // the (first) button on the object, or null
         uint32_t firstGraphic, endGraphic; // into walkGraphics_
+        uint32_t firstOrder, endOrder;     // into walkOrders_: its components when noted
     };
     struct HandlerEntry {
         Ref<Component> component;
@@ -83,6 +84,9 @@ private:
     bool Walk(Transform& t, size_t layer, bool isRoot, bool record) const;
     bool WalkCanvases(bool record) const;
     void RecordWalk() const;    // walks the canvases noting what each object carries
+    // Notes what `o` carries into `n`: copied from the last record when the object holds
+    // the very same components (found by their creation order), else looked up anew.
+    void NoteObject(SceneObject& o, WalkNode& n) const;
     void BuildDrawList() const; // the layers, then drawList_ and drawButtons_
     void Send(SceneObject* target, uint32_t kind, const PointerEventData& data);
     // The buttons' looks when no overlay is built: those the drawing walk would meet.
@@ -104,6 +108,12 @@ private:
     mutable std::vector<Graphic*> walkGraphics_;
     mutable std::vector<Canvas*> walkRoots_;     // the root canvases the noted walk went through
     mutable std::vector<WalkNode> walkButtons_;  // the noted objects with a button and a graphic
+    mutable std::vector<uint64_t> walkOrders_;   // the noted objects' components, by creation order
+    // The record before the one being made, and its nodes by transform, to copy from.
+    mutable std::vector<WalkNode> lastNodes_;
+    mutable std::vector<Graphic*> lastGraphics_;
+    mutable std::vector<uint64_t> lastOrders_;
+    mutable std::vector<std::pair<const Transform*, uint32_t>> lastByTransform_;
     mutable size_t walkCursor_ = 0;
     mutable uint64_t walkVersion_ = Scene::kNoVersion;
     mutable std::vector<Collider2D*> colliders_;

@@ -323,6 +323,53 @@ TEST(KeptState, ThePassWritesChangesThatAReadAlreadyLaidOut) {
     }
 }
 
+// The root canvas covers the screen whatever was written to it between frames: its own
+// Transform and rectangle are put back by the pass before the frame's updates, and a
+// change of its scaling reaches the elements below in that same pass.
+TEST(KeptState, TheRootCanvasIsPutBackOverTheScreen) {
+    struct Case {
+        const char* what;
+        std::function<void(Nest&)> change;
+        float scale;  // screen pixels per canvas unit afterwards
+        Vec2 badge;   // the badge's pivot on screen, read from its Transform
+    };
+    auto rect = [](Nest& n) -> RectTransform& { return n.f.canvas->Rect(); };
+    const Case cases[] = {
+        {"nothing changed", [](Nest&) {}, 1, {780, 1290}},
+        {"the canvas's Transform scaled", [](Nest& n) { n.f.canvasObject->GetTransform().SetLocalScale({2, 2, 1}); }, 1, {780, 1290}},
+        {"the canvas's Transform moved", [](Nest& n) { n.f.canvasObject->GetTransform().SetLocalPosition({5, 7, 0}); }, 1, {780, 1290}},
+        {"the canvas's anchored position written", [&](Nest& n) { rect(n).anchoredPosition = {0, 0}; }, 1, {780, 1290}},
+        {"the canvas's size delta written", [&](Nest& n) { rect(n).sizeDelta = {10, 10}; }, 1, {780, 1290}},
+        {"the canvas's anchors and pivot written",
+         [&](Nest& n) {
+             rect(n).anchorMin = {0.5f, 0.5f};
+             rect(n).anchorMax = {1, 1};
+             rect(n).pivot = {0, 0};
+         },
+         1, {780, 1290}},
+        // Reference 1080 x 960 on a 1080 x 1920 screen: one pixel a unit matching the
+        // width, two matching the height (the canvas then spans 540 x 960 units).
+        {"the canvas switched to match the height",
+         [](Nest& n) { n.f.canvas->scaleMode = CanvasScaleMode::MatchHeight; }, 2, {1560, 660}},
+    };
+    for (const Case& c : cases) {
+        Nest n;
+        n.f.canvas->referenceResolution = {1080, 960};
+        Probe& probe = n.f.scene.CreateObject("Probe").AddComponent<Probe>(&n.badge.GetTransform());
+        n.f.Frame(false, {});
+        n.f.Frame(false, {});
+        c.change(n);
+        n.f.Frame(false, {});
+        EXPECT_EQ(probe.seen, c.badge) << c.what << ", during the frame";
+        EXPECT_EQ(n.badge.GetTransform().Position().XY(), c.badge) << c.what;
+        const Transform& t = n.f.canvasObject->GetTransform();
+        EXPECT_EQ(t.LocalPosition().XY(), (Vec2{540, 960})) << c.what;
+        EXPECT_EQ(t.LocalScale().XY(), (Vec2{c.scale, c.scale})) << c.what;
+        EXPECT_EQ(rect(n).AnchoredPosition(), (Vec2{540, 960})) << c.what;
+        EXPECT_EQ(rect(n).GetRect().Size(), (Vec2{1080 / c.scale, 1920 / c.scale})) << c.what;
+    }
+}
+
 // A tween moves the panel a little each frame, writing either its anchored position or
 // its Transform: the badge below follows on every frame, never a frame late.
 TEST(KeptState, AChildFollowsItsParentOnEveryFrameOfATween) {
