@@ -197,7 +197,11 @@ double ShadowMirror::Step(float dt) {
     for (size_t i = 0; i < kinematic_.size(); ++i) {
         btCollisionObject* o = kinematic_[i];
         o->setWorldTransform(kinematicPoses_[i]);
-        if (!btRigidBody::upcast(o)) world_->updateSingleAabb(o); // a moved plain object tells the broadphase
+        // A moved plain object tells the broadphase, unless it is active: the step brings
+        // every active object's bounds up to date itself (a trigger riding on a body is
+        // one), and doing it here as well would do that work twice, half of it outside
+        // Bullet's own tick, as the game does not.
+        if (!btRigidBody::upcast(o) && !o->isActive()) world_->updateSingleAabb(o);
     }
     world_->stepSimulation(dt, 0, dt);
     touching_ += ReadStep(*world_, dispatcher_, poses_);
