@@ -18,7 +18,7 @@ public:
     // Room for a 256-pixel glyph's coverage and its rasterizer's edge blocks (about 26 KB).
     static constexpr std::size_t kBytes = 192 * 1024;
 
-    GlyphScratch() : block_(std::make_unique<Block>()) {}
+    GlyphScratch() : block_(new Block) {} // not cleared: pages are touched only as glyphs need them
     GlyphScratch(const GlyphScratch&) = delete;
     GlyphScratch& operator=(const GlyphScratch&) = delete;
 
