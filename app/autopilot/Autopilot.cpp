@@ -1,11 +1,11 @@
 #include "app/autopilot/Autopilot.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "app/autopilot/Foresight.h"
 #include "field/MonoBallController.h"
 #include "field/MonoEnemyController.h"
 #include "field/MonoGatesController.h"
@@ -28,22 +28,10 @@ using namespace Dravik::Source;
 
 namespace {
 
-// What the autopilot assumes about opponents, learnt by watching them: they notice a
-// ball that comes this close and run at it about this fast.
-constexpr float kNoticeRadius = 7.5f;
-constexpr float kChaseSpeed = 4.5f;
-constexpr float kTouch = 0.95f;      // ball or carrier this close to an opponent is lost
-constexpr float kComfort = 2.2f;     // closer than this costs a little
-constexpr float kBallAhead = 0.6f;   // the ball sits this far in front of the carrier
-constexpr float kPlanSeconds = 1.2f; // how far ahead a heading is tried
-constexpr float kPlanStep = 0.05f;
-
 using AutopilotView::Box;
 using AutopilotView::Opponent;
 using AutopilotView::View;
-
-// The speed an opponent is assumed to run at: at least as fast as it was seen running.
-float ChaseSpeed(Vec3 velocity) { return std::max(kChaseSpeed, velocity.Length() * 1.1f); }
+using Foresight::ChaseSpeed;
 
 // The share of the ball's sideways moves an opponent follows: a transform constraint on
 // it or on its parent passing on position x (a goalkeeper); 0 for anyone else.
@@ -70,41 +58,17 @@ Vec2 ButtonCenter(const Ref<Button>& button) {
     return rect->LocalToScreenPoint(rect->GetRect().Center());
 }
 
-void BorderBoxes(const std::vector<BoxCollider*>& colliders, std::vector<Box>& out) {
-    out.clear();
-    for (BoxCollider* c : colliders) {
-        const int layer = c->Object().Layer();
-        if (layer != DataGameMain::LayerBorder && layer != DataGameMain::LayerBorderKillOnFly) continue;
-        const Transform& t = c->GetTransform();
-        const Vec3 s = t.LossyScale();
-        const Vec3 half(std::fabs(s.x * c->Size().x) / 2, std::fabs(s.y * c->Size().y) / 2,
-                        std::fabs(s.z * c->Size().z) / 2);
-        const Vec3 center = t.TransformPoint(c->Center());
-        out.push_back({center - half, center + half, layer == DataGameMain::LayerBorderKillOnFly});
-    }
+// The box a border collider stands in the world as (sides only matter on the ground and
+// the top).
+Box BorderBox(const BoxCollider& c, int layer) {
+    const Transform& t = c.GetTransform();
+    const Vec3 s = t.LossyScale();
+    const Vec3 half(std::fabs(s.x * c.Size().x) / 2, std::fabs(s.y * c.Size().y) / 2, std::fabs(s.z * c.Size().z) / 2);
+    const Vec3 center = t.TransformPoint(c.Center());
+    return {center - half, center + half, layer == DataGameMain::LayerBorderKillOnFly};
 }
 
-// Where an opponent will be `t` seconds from now while the ball follows `ballAt`.
-Vec3 Predict(const Opponent& o, Vec3 ballNow, float t) {
-    Vec3 p = o.position + o.velocity * t;
-    const Vec3 toBall(ballNow.x - o.position.x, 0, ballNow.z - o.position.z);
-    const float speed = o.speed;
-    if (toBall.Length() < kNoticeRadius + speed * t) {
-        const float reach = std::min(speed * t, std::max(0.0f, toBall.Length() - 0.1f));
-        p = o.position + toBall.Normalized() * reach;
-    }
-    return p;
-}
-
-float Flat(Vec3 a, Vec3 b) { return Vec2(a.x - b.x, a.z - b.z).Length(); }
-
-Vec3 ArcPoint(const BallTransitionInfo::Arc& arc, Vec3 F, Vec3 T, float c, float fraction) {
-    if (std::fabs(c) > 0.001f && arc.circleFound) {
-        const Vec3 C = arc.circleCenter;
-        return C + Vec3::Slerp(F - C, T - C, fraction);
-    }
-    return F + (T - F) * fraction;
-}
+bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace
 
@@ -142,21 +106,61 @@ PointerFrame Autopilot::Tap(Vec2 at) {
 }
 
 void Autopilot::Observe(Scene& scene) {
+    if (scene_ != &scene) {
+        // Another scene: nothing kept from the last one is of use.
+        scene_ = &scene;
+        enemiesAt_ = playersAt_ = pickupsAt_ = collidersAt_ = Scene::kNoVersion;
+    }
     const float dt = Time().deltaTime * LayerDefault::TimeScale;
-    // Both lists are kept in the order of the opponents' addresses, as they are looked up.
-    scene.FindAll(enemies_);
+    // Both lists are kept in the order of the opponents' addresses, as they are looked
+    // up: walking this frame's in that order meets last frame's entries in order too.
+    const uint64_t before = enemiesAt_;
+    scene.FindAllKept(enemies_, enemiesAt_);
+    if (enemiesAt_ != before) {
+        enemiesByAddress_ = enemies_;
+        std::sort(enemiesByAddress_.begin(), enemiesByAddress_.end(), [](const auto* a, const auto* b) {
+            return static_cast<const void*>(a) < static_cast<const void*>(b);
+        });
+    }
     seenNow_.clear();
-    for (MonoEnemyController* e : enemies_) {
+    auto last = seen_.begin();
+    for (MonoEnemyController* e : enemiesByAddress_) {
         Seen s{e->GetTransform().Position(), {}};
         const void* key = e;
-        auto it = std::lower_bound(seen_.begin(), seen_.end(), key, [](const auto& a, const void* k) { return a.first < k; });
-        if (it != seen_.end() && it->first == key && dt > 1e-5f) s.velocity = (s.position - it->second.position) / dt;
+        while (last != seen_.end() && last->first < key) ++last;
+        if (last != seen_.end() && last->first == key && dt > 1e-5f) s.velocity = (s.position - last->second.position) / dt;
         s.velocity.y = 0;
         if (s.velocity.Length() > 20) s.velocity = {}; // a jump (a restart), not a run
         seenNow_.push_back({key, s});
     }
-    std::sort(seenNow_.begin(), seenNow_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     seen_.swap(seenNow_);
+}
+
+void Autopilot::SeeBorders(Scene& scene) {
+    const uint64_t before = collidersAt_;
+    scene.FindAllKept(boxColliders_, collidersAt_);
+    if (collidersAt_ != before) borders_.assign(boxColliders_.size(), BorderSeen{});
+    // Borders rarely move: a box is worked out again only when its collider's layer,
+    // size or centre or its transform's world placement changed since the last time.
+    view_.boxes.clear();
+    for (size_t i = 0; i < boxColliders_.size(); ++i) {
+        const BoxCollider& c = *boxColliders_[i];
+        const int layer = c.Object().Layer();
+        if (layer != DataGameMain::LayerBorder && layer != DataGameMain::LayerBorderKillOnFly) continue;
+        BorderSeen& seen = borders_[i];
+        const uint64_t placement = c.GetTransform().WorldVersion();
+        if (seen.placement != placement || seen.layer != layer || !SameBits(seen.size, c.Size()) ||
+            !SameBits(seen.center, c.Center()))
+            seen = {placement, layer, c.Size(), c.Center(), BorderBox(c, layer)};
+        view_.boxes.push_back(seen.box);
+    }
+}
+
+void Autopilot::SeePickups(Scene& scene) {
+    view_.pickups.clear();
+    scene.FindAllKept(pickups_, pickupsAt_);
+    for (MonoItemBallCharge* p : pickups_)
+        if (p->GetTransform().LossyScale().x > 0.5f) view_.pickups.push_back(p->GetTransform().Position());
 }
 
 PointerFrame Autopilot::Next(Scene& scene) {
@@ -213,12 +217,8 @@ PointerFrame Autopilot::Play(Scene& scene) {
         auto* e = static_cast<const MonoEnemyController*>(key);
         if (!e->IsRagdolled()) view.opponents.push_back({s.position, s.velocity, ChaseSpeed(s.velocity), e});
     }
-    scene.FindAll(boxColliders_);
-    BorderBoxes(boxColliders_, view.boxes);
-    view.pickups.clear();
-    scene.FindAll(pickups_);
-    for (MonoItemBallCharge* p : pickups_)
-        if (p->GetTransform().LossyScale().x > 0.5f) view.pickups.push_back(p->GetTransform().Position());
+    SeeBorders(scene);
+    SeePickups(scene);
     const float radius = JoystickRadius();
     const Vec2 press = PressPoint();
 
@@ -229,44 +229,7 @@ PointerFrame Autopilot::Play(Scene& scene) {
             return finger_;
         }
         if (!aimChosen_) {
-            // Try every bend along the arc the preview shows; keep the safest.
-            const auto& info = *MonoPlayerController::ballTransitionInfo;
-            const Vec3 F = info.positionFrom();
-            const bool atGates = !info.assignNewController;
-            MonoGatesController* gates = MonoGatesController::Current();
-            const float speed = DataGameMain::Default ? DataGameMain::Default->ballSpeed : 20.0f;
-            const bool charged = ball->IsCharged();
-            for (Opponent& o : view.opponents) o.follow = SidewaysFollow(*o.who);
-            float best = 1e30f;
-            for (int i = -19; i <= 19; ++i) {
-                const float c = i * 0.05f;
-                Vec3 T = info.positionTo();
-                if (atGates && gates && gates->targetPoint && gates->targetPoint->GetTransform().Parent())
-                    T = gates->targetPoint->GetTransform().Parent()->TransformPoint(gates->AimPointFor(c));
-                const auto arc = BallTransitionInfo::Compute(F, T, c);
-                const float flight = arc.distance / speed;
-                float cost = std::fabs(c) * 0.5f;
-                for (int k = 1; k <= 40; ++k) {
-                    const float f = k / 40.0f;
-                    const Vec3 p = ArcPoint(arc, F, T, c, f);
-                    const float t = f * flight;
-                    for (const Box& b : view.boxes)
-                        if (b.Contains(p, 0.35f)) cost += 1000;
-                    if (charged) continue; // a charged ball knocks them down
-                    for (const Opponent& o : view.opponents) {
-                        // A goalkeeper slides along with the ball rather than running at it.
-                        const Vec3 at = o.follow != 0 ? o.position + Vec3(o.follow * (p.x - F.x), 0, 0)
-                                                      : Predict(o, p, t);
-                        const float d = Flat(p, at);
-                        if (d < kTouch + 0.3f) cost += 1000;
-                        else if (d < kComfort + 1) cost += (kComfort + 1 - d) * 2;
-                    }
-                }
-                if (cost < best - 1e-4f) {
-                    best = cost;
-                    bend_ = c;
-                }
-            }
+            bend_ = ChooseBend();
             aimChosen_ = true;
             aimFrames_ = 0;
         }
@@ -285,12 +248,50 @@ PointerFrame Autopilot::Play(Scene& scene) {
         return finger_;
     }
 
-    // Where to go: the next team-mate ahead, else the gates' shooting zone, by way of a
-    // pick-up when one lies on the way there.
-    const Vec3 me = carrier->GetTransform().Position();
+    // Try headings a little way ahead, turning as fast as the carrier can, against where
+    // the opponents will be; keep the one that ends nearest the goal without a touch.
+    RunPlan plan;
+    plan.me = carrier->GetTransform().Position();
+    plan.goal = Goal(scene, plan.me, ball->IsCharged());
+    plan.turnRate = DataGameMain::Default ? DataGameMain::Default->playerSpeedRotation : 270.0f;
+    plan.runSpeed = DataGameMain::Default ? DataGameMain::Default->playerSpeedMove : 6.0f;
+    const Vec3 fwd = carrier->GetTransform().Forward();
+    plan.yawNow = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    plan.lastHeading = lastHeading_;
+    const float bestHeading = headings_.Choose(plan, view.opponents, view.boxes);
+    lastHeading_ = bestHeading;
+    const float h = bestHeading * kDeg2Rad;
+    finger_.position = press + Vec2(std::sin(h), std::cos(h)) * radius;
+    return finger_;
+}
+
+// Try every bend along the arc the preview shows; keep the safest.
+float Autopilot::ChooseBend() {
+    const auto& info = *MonoPlayerController::ballTransitionInfo;
+    BendPlan plan;
+    plan.from = info.positionFrom();
+    const bool atGates = !info.assignNewController;
+    MonoGatesController* gates = MonoGatesController::Current();
+    for (int i = 0; i < BendPlan::kBends; ++i) {
+        Vec3 T = info.positionTo();
+        if (atGates && gates && gates->targetPoint && gates->targetPoint->GetTransform().Parent())
+            T = gates->targetPoint->GetTransform().Parent()->TransformPoint(gates->AimPointFor(BendPlan::BendOf(i)));
+        plan.to[static_cast<size_t>(i)] = T;
+    }
+    plan.ballSpeed = DataGameMain::Default ? DataGameMain::Default->ballSpeed : 20.0f;
+    plan.charged = MonoBallController::Default->IsCharged();
+    plan.bendBefore = bend_;
+    for (Opponent& o : view_.opponents) o.follow = SidewaysFollow(*o.who);
+    return bends_.Choose(plan, view_.opponents, view_.boxes);
+}
+
+// Where to go: the next team-mate ahead, else the gates' shooting zone, by way of a
+// pick-up when one lies on the way there.
+Vec3 Autopilot::Goal(Scene& scene, Vec3 me, bool charged) {
     Vec3 goal;
     bool haveGoal = false;
-    scene.FindAll(players_);
+    MonoPlayerController* carrier = MonoPlayerController::Current();
+    scene.FindAllKept(players_, playersAt_);
     for (MonoPlayerController* p : players_) {
         if (p == carrier) continue;
         const Vec3 q = p->GetTransform().Position();
@@ -307,102 +308,15 @@ PointerFrame Autopilot::Play(Scene& scene) {
             goal = me + Vec3(0, 0, 10);
         }
     }
-    if (!ball->IsCharged()) {
-        for (const Vec3& q : view.pickups) {
+    if (!charged) {
+        for (const Vec3& q : view_.pickups) {
             if (q.z > me.z + 0.5f && q.z < goal.z - 1.0f && std::fabs(q.x - me.x) < (q.z - me.z) * 1.2f + 1.0f) {
                 goal = q;
                 break;
             }
         }
     }
-
-    // Try headings a little way ahead, turning as fast as the carrier can, against where
-    // the opponents will be; keep the one that ends nearest the goal without a touch.
-    const float turnRate = DataGameMain::Default ? DataGameMain::Default->playerSpeedRotation : 270.0f;
-    const float runSpeed = DataGameMain::Default ? DataGameMain::Default->playerSpeedMove : 6.0f;
-    const Vec3 fwd = carrier->GetTransform().Forward();
-    const float yawNow = std::atan2(fwd.x, fwd.z) * kRad2Deg;
-    // Only what the plan can come near counts: an opponent or a border farther than the
-    // carrier can run and the opponent can chase in the plan's time adds nothing to any
-    // heading's cost, so it is left out of the search (with room to spare).
-    // The same holds at each moment of the plan: by time t the carrier has run at most
-    // runSpeed * t and the opponent at most its speed * t, so one farther off than that
-    // (and the comfort distance, the ball's lead and room for rounding) is skipped.
-    const float reach = runSpeed * (kPlanSeconds + kPlanStep) + kBallAhead + 0.5f;
-    near_.clear();
-    for (const Opponent& o : view.opponents) {
-        const float away = Flat(me, o.position);
-        if (away >= reach + o.speed * (kPlanSeconds + kPlanStep) + kComfort) continue;
-        near_.push_back(o);
-        near_.back().slack = away - kComfort - kBallAhead - 0.5f;
-        near_.back().closing = runSpeed + o.speed;
-    }
-    nearBoxes_.clear();
-    for (const Box& b : view.boxes) {
-        if (b.killOnFly) continue; // only a ball in flight loses on those
-        const float dx = std::max({b.min.x - me.x, me.x - b.max.x, 0.0f});
-        const float dz = std::max({b.min.z - me.z, me.z - b.max.z, 0.0f});
-        if (Vec2(dx, dz).Length() < reach + 0.45f) nearBoxes_.push_back(b);
-    }
-    float bestHeading = 0, bestCost = 1e30f;
-    // The direction at each step of the last heading tried: a heading that turns the same
-    // way at full rate passes through the same angles, and one that has come round stays
-    // at its angle, so the sine and cosine are taken only for an angle not seen there.
-    constexpr int kSteps = 32;
-    uint32_t stepYaw[kSteps];
-    Vec3 stepDir[kSteps];
-    bool stepKnown[kSteps] = {};
-    for (int i = -12; i <= 12; ++i) {
-        const float heading = i * 7.5f;
-        float yaw = yawNow;
-        Vec3 pos = me;
-        float cost = std::fabs(heading - lastHeading_) * 0.01f;
-        bool lost = false;
-        Vec3 dir;
-        uint32_t dirYaw = 0;
-        int step = 0;
-        for (float t = kPlanStep; t <= kPlanSeconds + 1e-4f && !lost; t += kPlanStep, ++step) {
-            const float turn = Clamp(heading - yaw, -turnRate * kPlanStep, turnRate * kPlanStep);
-            yaw += turn;
-            const uint32_t yawBits = std::bit_cast<uint32_t>(yaw);
-            if (step == 0 || yawBits != dirYaw) {
-                if (step < kSteps && stepKnown[step] && stepYaw[step] == yawBits) dir = stepDir[step];
-                else dir = Vec3(std::sin(yaw * kDeg2Rad), 0, std::cos(yaw * kDeg2Rad));
-                dirYaw = yawBits;
-            }
-            if (step < kSteps) stepYaw[step] = yawBits, stepDir[step] = dir, stepKnown[step] = true;
-            pos = pos + dir * (runSpeed * kPlanStep);
-            const Vec3 ballAt = pos + dir * kBallAhead + Vec3(0, 0.3f, 0);
-            for (const Box& b : nearBoxes_)
-                if (b.Contains(ballAt, 0.45f)) {
-                    cost += 2000 * (2 - t / kPlanSeconds);
-                    lost = true;
-                }
-            for (const Opponent& o : near_) {
-                if (o.slack > o.closing * t) continue; // out of reach this early in the plan
-                const Vec3 e = Predict(o, ballAt, t);
-                const float d = std::min(Flat(ballAt, e), Flat(pos, e));
-                if (d < kTouch) {
-                    cost += 2000 * (2 - t / kPlanSeconds);
-                    lost = true;
-                } else if (d < kComfort) {
-                    cost += (kComfort - d) * (kComfort - d) * 4;
-                }
-            }
-            if (Flat(pos, goal) < 1.5f) break; // arrived: the rest of the plan is moot
-        }
-        // Steps past where this heading stopped hold older headings' angles: forget them.
-        for (int k = step; k < kSteps; ++k) stepKnown[k] = false;
-        cost += Flat(pos, goal);
-        if (cost < bestCost) {
-            bestCost = cost;
-            bestHeading = heading;
-        }
-    }
-    lastHeading_ = bestHeading;
-    const float h = bestHeading * kDeg2Rad;
-    finger_.position = press + Vec2(std::sin(h), std::cos(h)) * radius;
-    return finger_;
+    return goal;
 }
 
 PointerFrame Autopilot::SteerIntoBorder(Scene& /*scene*/) {

@@ -7,10 +7,13 @@
 // continue or retry on the end screens when asked to keep playing.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "app/autopilot/AutopilotView.h"
+#include "app/autopilot/BendSearch.h"
+#include "app/autopilot/HeadingSearch.h"
 #include "platform/core/Input.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Scene.h"
@@ -53,6 +56,10 @@ private:
     Vec2 PressPoint() const;
     float JoystickRadius() const;
     void Observe(Scene& scene);
+    void SeeBorders(Scene& scene);
+    void SeePickups(Scene& scene);
+    float ChooseBend();
+    Vec3 Goal(Scene& scene, Vec3 me, bool charged);
 
     Settings settings_;
     PointerFrame finger_;
@@ -69,12 +76,25 @@ private:
     double lastTime_ = -1;
     // Kept from frame to frame so a frame's look allocates nothing once they have grown.
     AutopilotView::View view_;
-    std::vector<AutopilotView::Opponent> near_; // those the plan of a run can come near
-    std::vector<AutopilotView::Box> nearBoxes_;
-    std::vector<Source::MonoEnemyController*> enemies_;
+    HeadingSearch headings_;
+    BendSearch bends_;
+    // The scene's lists are kept until its structure changes (see Scene::FindAllKept);
+    // they belong to the scene they were taken from.
+    const Scene* scene_ = nullptr;
+    std::vector<Source::MonoEnemyController*> enemies_, enemiesByAddress_;
     std::vector<Source::MonoPlayerController*> players_;
     std::vector<Source::MonoItemBallCharge*> pickups_;
     std::vector<BoxCollider*> boxColliders_;
+    uint64_t enemiesAt_ = Scene::kNoVersion, playersAt_ = Scene::kNoVersion, pickupsAt_ = Scene::kNoVersion,
+             collidersAt_ = Scene::kNoVersion;
+    // A border's box as last worked out, and what it was worked out from.
+    struct BorderSeen {
+        uint64_t placement = ~uint64_t{0}; // its transform's world version
+        int layer = -1;
+        Vec3 size, center;
+        AutopilotView::Box box;
+    };
+    std::vector<BorderSeen> borders_; // one per box collider
 };
 
 } // namespace Dravik::App

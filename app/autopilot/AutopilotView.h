@@ -26,9 +26,6 @@ struct Opponent {
     float speed = 0; // how fast it is assumed to run at the ball
     const Source::MonoEnemyController* who = nullptr;
     float follow = 0; // a goalkeeper's share of the ball's sideways moves (0: it runs instead)
-    // For planning a run: how far beyond reach it stands, and how fast the carrier and
-    // it can close that distance.
-    float slack = 0, closing = 0;
 };
 
 struct View {

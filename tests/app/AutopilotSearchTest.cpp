@@ -1,0 +1,250 @@
+// The autopilot's searches take shortcuts (dropping a heading or a bend that can no
+// longer win, skipping opponents too far off, keeping sines between frames, sampling an
+// arc with its common parts worked out once). None of them may change what is chosen:
+// on a table of made-up scenes, crowded and empty, near borders and the goal, each
+// search must choose exactly what trying every heading and bend in full chooses.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "app/autopilot/ArcSampler.h"
+#include "app/autopilot/BendSearch.h"
+#include "app/autopilot/Foresight.h"
+#include "app/autopilot/HeadingSearch.h"
+#include "passing/BallTransitionInfo.h"
+
+using namespace Dravik;
+using namespace Dravik::App;
+using namespace Dravik::App::Foresight;
+using AutopilotView::Box;
+using AutopilotView::Opponent;
+using Source::BallTransitionInfo;
+
+namespace {
+
+// Every heading run in full, in order, keeping the first lowest.
+float FullHeadingSearch(const RunPlan& plan, const std::vector<Opponent>& opponents, const std::vector<Box>& boxes,
+                        float* chosenCost = nullptr) {
+    struct Near {
+        Opponent o;
+        float slack, closing;
+    };
+    std::vector<Near> near;
+    std::vector<Box> nearBoxes;
+    const Vec3 me = plan.me;
+    const float reach = plan.runSpeed * (kPlanSeconds + kPlanStep) + kBallAhead + 0.5f;
+    for (const Opponent& o : opponents) {
+        const float away = Flat(me, o.position);
+        if (away >= reach + o.speed * (kPlanSeconds + kPlanStep) + kComfort) continue;
+        near.push_back({o, away - kComfort - kBallAhead - 0.5f, plan.runSpeed + o.speed});
+    }
+    for (const Box& b : boxes) {
+        if (b.killOnFly) continue;
+        const float dx = std::max({b.min.x - me.x, me.x - b.max.x, 0.0f});
+        const float dz = std::max({b.min.z - me.z, me.z - b.max.z, 0.0f});
+        if (Vec2(dx, dz).Length() < reach + 0.45f) nearBoxes.push_back(b);
+    }
+    float bestHeading = 0, bestCost = 1e30f;
+    for (int i = -12; i <= 12; ++i) {
+        const float heading = i * 7.5f;
+        float yaw = plan.yawNow;
+        Vec3 pos = me;
+        float cost = std::fabs(heading - plan.lastHeading) * 0.01f;
+        bool lost = false;
+        for (float t = kPlanStep; t <= kPlanSeconds + 1e-4f && !lost; t += kPlanStep) {
+            yaw += Clamp(heading - yaw, -plan.turnRate * kPlanStep, plan.turnRate * kPlanStep);
+            const Vec3 dir(std::sin(yaw * kDeg2Rad), 0, std::cos(yaw * kDeg2Rad));
+            pos = pos + dir * (plan.runSpeed * kPlanStep);
+            const Vec3 ballAt = pos + dir * kBallAhead + Vec3(0, 0.3f, 0);
+            for (const Box& b : nearBoxes)
+                if (b.Contains(ballAt, 0.45f)) {
+                    cost += 2000 * (2 - t / kPlanSeconds);
+                    lost = true;
+                }
+            for (const Near& n : near) {
+                if (n.slack > n.closing * t) continue;
+                const Vec3 e = Predict(n.o, ballAt, t);
+                const float d = std::min(Flat(ballAt, e), Flat(pos, e));
+                if (d < kTouch) {
+                    cost += 2000 * (2 - t / kPlanSeconds);
+                    lost = true;
+                } else if (d < kComfort) {
+                    cost += (kComfort - d) * (kComfort - d) * 4;
+                }
+            }
+            if (Flat(pos, plan.goal) < 1.5f) break;
+        }
+        cost += Flat(pos, plan.goal);
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestHeading = heading;
+        }
+    }
+    if (chosenCost) *chosenCost = bestCost;
+    return bestHeading;
+}
+
+Vec3 FullArcPoint(const BallTransitionInfo::Arc& arc, Vec3 F, Vec3 T, float c, float fraction) {
+    if (std::fabs(c) > 0.001f && arc.circleFound) return arc.circleCenter + Vec3::Slerp(F - arc.circleCenter, T - arc.circleCenter, fraction);
+    return F + (T - F) * fraction;
+}
+
+// Every bend flown in full, in order; a later one must be clearly safer.
+float FullBendSearch(const BendPlan& plan, const std::vector<Opponent>& opponents, const std::vector<Box>& boxes) {
+    float best = 1e30f, bend = plan.bendBefore;
+    for (int i = -19; i <= 19; ++i) {
+        const float c = i * 0.05f;
+        const Vec3 F = plan.from, T = plan.to[static_cast<size_t>(i + 19)];
+        const auto arc = BallTransitionInfo::Compute(F, T, c);
+        const float flight = arc.distance / plan.ballSpeed;
+        float cost = std::fabs(c) * 0.5f;
+        for (int k = 1; k <= 40; ++k) {
+            const float f = k / 40.0f;
+            const Vec3 p = FullArcPoint(arc, F, T, c, f);
+            const float t = f * flight;
+            for (const Box& b : boxes)
+                if (b.Contains(p, 0.35f)) cost += 1000;
+            if (plan.charged) continue;
+            for (const Opponent& o : opponents) {
+                const Vec3 at = o.follow != 0 ? o.position + Vec3(o.follow * (p.x - F.x), 0, 0) : Predict(o, p, t);
+                const float d = Flat(p, at);
+                if (d < kTouch + 0.3f) cost += 1000;
+                else if (d < kComfort + 1) cost += (kComfort + 1 - d) * 2;
+            }
+        }
+        if (cost < best - 1e-4f) {
+            best = cost;
+            bend = c;
+        }
+    }
+    return bend;
+}
+
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// A made-up stretch of pitch around the carrier: side borders (one of them only for a
+// ball in flight, now and then), a crowd of opponents standing or running, a goal ahead,
+// to the side or within reach.
+struct Pitch {
+    RunPlan plan;
+    std::vector<Opponent> opponents;
+    std::vector<Box> boxes;
+};
+
+Pitch MakePitch(std::mt19937& rng, int crowd) {
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    Pitch s;
+    const float width = uniform(4, 12);
+    s.plan.me = {uniform(-width + 0.5f, width - 0.5f), 0, uniform(-40, 40)};
+    s.plan.yawNow = uniform(0, 1) < 0.1f ? 180.0f : uniform(-180, 180);
+    s.plan.lastHeading = std::floor(uniform(-12, 13)) * 7.5f;
+    const float ahead = uniform(0, 1) < 0.2f ? uniform(0.5f, 4) : uniform(4, 40);
+    s.plan.goal = s.plan.me + Vec3(uniform(-width, width), 0, ahead);
+    s.plan.turnRate = uniform(0, 1) < 0.8f ? 270.0f : uniform(90, 720);
+    s.plan.runSpeed = uniform(0, 1) < 0.8f ? 6.0f : uniform(3, 9);
+    const bool killOnFly = uniform(0, 1) < 0.3f;
+    s.boxes.push_back({{-width - 2, -1, -100}, {-width, 2, 100}, false});
+    s.boxes.push_back({{width, -1, -100}, {width + 2, 2, 100}, killOnFly});
+    if (uniform(0, 1) < 0.3f) s.boxes.push_back({{-2, -1, s.plan.me.z + 5}, {2, 2, s.plan.me.z + 6}, false});
+    for (int i = 0; i < crowd; ++i) {
+        Opponent o;
+        o.position = s.plan.me + Vec3(uniform(-10, 10), 0, uniform(-6, 14));
+        if (uniform(0, 1) < 0.5f) o.velocity = {uniform(-6, 6), 0, uniform(-6, 6)};
+        o.speed = ChaseSpeed(o.velocity);
+        s.opponents.push_back(o);
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(AutopilotSearch, HeadingIsTheOneAFullSearchChooses) {
+    std::mt19937 rng(20261226);
+    HeadingSearch search; // kept across scenes, as from frame to frame
+    int scenes = 0, lostEverywhere = 0, safeWay = 0;
+    for (int crowd : {0, 1, 3, 6, 12, 24}) {
+        for (int i = 0; i < 400; ++i, ++scenes) {
+            const Pitch s = MakePitch(rng, crowd);
+            float cost = 0;
+            const float full = FullHeadingSearch(s.plan, s.opponents, s.boxes, &cost);
+            const float quick = search.Choose(s.plan, s.opponents, s.boxes);
+            ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << scenes << " (crowd " << crowd << "): full " << full
+                                               << ", quick " << quick << ", carrier at " << s.plan.me.x << ","
+                                               << s.plan.me.z << " facing " << s.plan.yawNow;
+            (cost >= 2000 ? lostEverywhere : safeWay) += 1;
+        }
+    }
+    // The table holds both kinds of moment: a safe way out, and every heading lost.
+    EXPECT_GT(lostEverywhere, 50);
+    EXPECT_GT(safeWay, 50);
+}
+
+// Equal costs go to the earlier heading: standing still with the last heading between
+// 0 and 7.5 degrees, both cost the same, and 0 comes first.
+TEST(AutopilotSearch, HeadingTieGoesToTheEarlierHeading) {
+    RunPlan plan;
+    plan.me = {0, 0, 0};
+    plan.goal = {0, 0, 10};
+    plan.runSpeed = 0;
+    plan.lastHeading = 3.75f;
+    HeadingSearch search;
+    EXPECT_EQ(FullHeadingSearch(plan, {}, {}), 0.0f);
+    EXPECT_EQ(search.Choose(plan, {}, {}), 0.0f);
+}
+
+TEST(AutopilotSearch, BendIsTheOneAFullSearchChooses) {
+    std::mt19937 rng(7);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    BendSearch search;
+    for (int i = 0; i < 300; ++i) {
+        const Pitch s = MakePitch(rng, i % 10);
+        BendPlan plan;
+        plan.from = s.plan.me + Vec3(0, 0.3f, 0.6f);
+        const Vec3 to = s.plan.goal + Vec3(0, uniform(0, 1.5f), 0);
+        for (int b = 0; b < BendPlan::kBends; ++b)
+            plan.to[static_cast<size_t>(b)] = i % 3 == 0 ? to + Vec3(BendPlan::BendOf(b) * 2, 0, 0) : to;
+        plan.ballSpeed = uniform(10, 30);
+        plan.charged = i % 7 == 0;
+        plan.bendBefore = 0.35f;
+        std::vector<Opponent> opponents = s.opponents;
+        if (i % 4 == 0 && !opponents.empty()) opponents[0].follow = uniform(0.3f, 1); // a goalkeeper
+        const float full = FullBendSearch(plan, opponents, s.boxes);
+        const float quick = search.Choose(plan, opponents, s.boxes);
+        ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << i << ": full " << full << ", quick " << quick;
+    }
+}
+
+// Points along an arc come out with the same bits as turning with Vec3::Slerp: bent and
+// straight passes, a pass to where it starts, and ends on opposite sides of the centre.
+TEST(AutopilotSearch, ArcPointsAreTheSlerpsPoints) {
+    struct Case {
+        Vec3 from, to;
+        float bend;
+    } cases[] = {
+        {{0, 0.3f, 0}, {3, 0.3f, 12}, 0.45f},   {{0, 0.3f, 0}, {3, 0.3f, 12}, -0.95f},
+        {{1, 0.3f, -4}, {-6, 1.2f, 20}, 0.05f}, {{0, 0.3f, 0}, {0, 0.3f, 15}, 0},
+        {{2, 0.3f, 2}, {2, 0.3f, 2}, 0.5f},     {{-30, 0.3f, 60}, {-28, 0.9f, 75}, 0.7f},
+    };
+    for (const Case& c : cases) {
+        const auto arc = BallTransitionInfo::Compute(c.from, c.to, c.bend);
+        const ArcSampler path(arc, c.from, c.to, c.bend);
+        for (int k = 0; k <= 40; ++k) {
+            const float f = k / 40.0f;
+            const Vec3 a = FullArcPoint(arc, c.from, c.to, c.bend, f), b = path.At(f);
+            EXPECT_TRUE(Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z))
+                << "bend " << c.bend << " at " << f;
+        }
+    }
+    // Opposite ends: the turn goes through a plane of its own.
+    BallTransitionInfo::Arc opposite;
+    opposite.circleFound = true;
+    opposite.circleCenter = {0, 0, 0};
+    const ArcSampler half(opposite, {5, 0, 0}, {-5, 0, 0}, 0.5f);
+    for (float f : {0.25f, 0.5f, 0.75f}) {
+        const Vec3 a = Vec3::Slerp({5, 0, 0}, {-5, 0, 0}, f), b = half.At(f);
+        EXPECT_TRUE(Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z)) << f;
+    }
+}
