@@ -7,6 +7,32 @@
 
 namespace Dravik::physics_detail {
 
+namespace {
+
+// A crowd of bodies (a pitch full of opponents) is more than the processor keeps at
+// hand, and each visit below starts by waiting for its body's memory, then for its shell,
+// Bullet body and transform, each found through the one before. The passes ask for the
+// body a few places on, and for the parts of the one nearer, while they work.
+constexpr size_t kBodyAhead = 8, kPartsAhead = 4;
+
+inline void PrefetchLines(const void* p, int lines) {
+    for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+}
+
+} // namespace
+
+void WorldImpl::PrefetchBody(const std::vector<RigidBody*>& list, size_t i) {
+    if (i + kBodyAhead < list.size()) PrefetchLines(list[i + kBodyAhead], 3);
+    if (i + kPartsAhead < list.size()) {
+        const RigidBody* b = list[i + kPartsAhead];
+        PrefetchLines(&b->GetTransform(), 2);
+        if (const Shell* s = b->shell_) {
+            PrefetchLines(s, 3);
+            if (i + 1 < list.size() && list[i + 1]->shell_) PrefetchLines(list[i + 1]->shell_->object.get(), 2);
+        }
+    }
+}
+
 void WorldImpl::SyncBefore(float) {
     PlaceBodies();
     if (solosStale) ListSolos();
@@ -15,7 +41,9 @@ void WorldImpl::SyncBefore(float) {
 
 void WorldImpl::PlaceBodies() {
     writers.clear();
-    for (RigidBody* b : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBody(bodies, i);
+        RigidBody* b = bodies[i];
         Shell& s = *b->shell_;
         auto* rb = static_cast<btRigidBody*>(s.object.get());
         const Transform& t = b->GetTransform();
@@ -95,7 +123,9 @@ void WorldImpl::PlaceSolos() {
 void WorldImpl::SyncAfter() {
     // The bodies that may write, as SyncBefore found them: the dynamic ones and those
     // moved this step (others keep writeBack_ false), in the order of `bodies`.
-    for (RigidBody* b : writers) {
+    for (size_t i = 0; i < writers.size(); ++i) {
+        PrefetchBody(writers, i);
+        RigidBody* b = writers[i];
         b->writeBack_ = false;
         Shell& s = *b->shell_;
         auto* rb = static_cast<btRigidBody*>(s.object.get());

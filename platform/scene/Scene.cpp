@@ -361,6 +361,18 @@ void Scene::LeaveHookLists(Component& c) {
     }
 }
 
+namespace {
+// Hooks of many like components (a crowd of characters) are short, and each starts by
+// waiting for its component's memory: the walk asks for the one a few places on while
+// the current one runs.
+constexpr size_t kWalkAhead = 4;
+inline void PrefetchComponent(const Component* c) {
+    if (!c) return;
+    __builtin_prefetch(c);
+    __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+}
+} // namespace
+
 void Scene::WalkHook(uint8_t hookBit) {
     // Creation order. A hook may switch components on or off, make or destroy them:
     // after any such edit the walk goes on from the first component made after the one
@@ -377,6 +389,7 @@ void Scene::WalkHook(uint8_t hookBit) {
         }
         const uint64_t order = c->order_;
         const uint64_t edits = hookEdits_[k];
+        if (i + kWalkAhead < list.size()) PrefetchComponent(list[i + kWalkAhead]);
         switch (hookBit) {
         case Component::kHookPhysics: Invoke(*c, [&] { c->OnPhysicsStep(); }); break;
         case Component::kHookFrame: Invoke(*c, [&] { c->OnFrame(); }); break;

@@ -89,6 +89,8 @@ struct WorldImpl {
     void ListSolos();   // the colliders with a shell of their own, again
     void PlaceSolos();  // static colliders moved by someone and triggers riding on bodies
     void SyncAfter();
+    // Asks for the memory of the bodies a few places after list[i] (see PoseSync.cpp).
+    static void PrefetchBody(const std::vector<RigidBody*>& list, size_t i);
     void CollectPairs();
     void ReadManifolds();      // this step's touching points into `current`, in manifold order
     void MergeRepeatedPairs(); // sorts `current` when a pair came in more than one run
