@@ -66,6 +66,34 @@ void HeadingSearch::GatherNear(const RunPlan& plan, const std::vector<Opponent>&
     // less than this; the bounds below give it away so they stay bounds.
     slop_ = 1e-4f * (1 + extent);
     stepBound_ = std::fabs(plan.runSpeed * kPlanStep) * 1.0001f; // a unit direction, with rounding
+    MarkReach();
+}
+
+void HeadingSearch::MarkReach() {
+    // What the opponents can do at each moment of the plan is the same for every heading.
+    threats_.clear();
+    clearSquared_.clear();
+    for (int k = 0; k < Times().count; ++k) {
+        const float t = TimeAt(k);
+        threatsFrom_[static_cast<size_t>(k)] = static_cast<uint32_t>(threats_.size());
+        for (const Near& n : near_) {
+            if (n.slack > n.closing * t) {
+                clearSquared_.push_back(-1); // out of reach this early in the plan
+                continue;
+            }
+            // Where it is predicted to be lies within reachSpeed * t of where it stands:
+            // when both the carrier and the ball are farther than that and the comfort
+            // distance, it adds nothing now.
+            const float clear = kComfort + n.reachSpeed * t + slop_;
+            clearSquared_.push_back(clear * clear);
+            // One that notices the ball and can run to within touching distance of it
+            // by now surely touches it: its prediction moves it straight at the ball by
+            // its speed times the time, or up to the ball.
+            const float touch = kTouch + n.o.speed * t - slop_;
+            if (n.o.speed >= 0 && touch > 0) threats_.push_back({n.o.position.x, n.o.position.z, touch * touch});
+        }
+    }
+    threatsFrom_[static_cast<size_t>(Times().count)] = static_cast<uint32_t>(threats_.size());
 }
 
 Vec3 HeadingSearch::Direction(float yaw) {
@@ -110,9 +138,8 @@ float HeadingSearch::LeastToGoal(Vec3 pos, Vec3 goal, float toGoal, float yaw, V
 
 HeadingSearch::Outlook HeadingSearch::Foresee(const RunPlan& plan, int index) {
     // A quick walk of the heading that looks only for a loss that is certain: the ball
-    // in a border box (the same test the run makes), or an opponent that notices the
-    // ball and can run to within touching distance of it by then (its prediction
-    // moves it straight at the ball by its speed times the time, or up to the ball).
+    // in a border box (the same test the run makes), or within a sure touch of an
+    // opponent (see MarkReach).
     const float penalty = std::fabs(HeadingOf(index) - plan.lastHeading) * 0.01f;
     const float arrivedBound = (kArrived + slop_) * (kArrived + slop_);
     Stride s{HeadingOf(index), plan.yawNow, plan.me, {}, {}};
@@ -120,11 +147,11 @@ HeadingSearch::Outlook HeadingSearch::Foresee(const RunPlan& plan, int index) {
         s.Next(*this, plan);
         bool certain = false;
         for (const Box& b : nearBoxes_) certain = certain || b.Contains(s.ballAt, 0.45f);
-        for (size_t i = 0; i < near_.size() && !certain; ++i) {
-            const Near& n = near_[i];
-            if (n.slack > n.closing * s.t || !(n.o.speed >= 0)) continue;
-            const float touch = kTouch + n.o.speed * s.t - slop_;
-            certain = touch > 0 && FlatSquared(s.ballAt, n.o.position) < touch * touch;
+        const size_t step = static_cast<size_t>(s.step - 1);
+        for (uint32_t i = threatsFrom_[step]; i < threatsFrom_[step + 1] && !certain; ++i) {
+            const Threat& h = threats_[i];
+            const float dx = s.ballAt.x - h.x, dz = s.ballAt.z - h.z;
+            certain = dx * dx + dz * dz < h.touchSquared;
         }
         // Lost here unless lost sooner, which costs more: this is the least it costs.
         if (certain) return {{penalty + LossAt(s.t), index}, s.step - 1};
@@ -153,17 +180,14 @@ bool HeadingSearch::Run(const RunPlan& plan, const Outlook& outlook, Candidate b
                 cost += LossAt(t);
                 lost = true;
             }
-        for (const Near& n : near_) {
-            const Opponent& o = n.o;
-            if (n.slack > n.closing * t) continue; // out of reach this early in the plan
-            // Where it is predicted to be lies within reachSpeed * t of where it stands:
-            // when both the carrier and the ball are farther than that and the comfort
-            // distance, it adds nothing now.
-            const float clear = kComfort + n.reachSpeed * t + slop_;
-            if (FlatSquared(s.ballAt, o.position) > clear * clear && FlatSquared(s.pos, o.position) > clear * clear)
-                continue;
+        const float* clear = clearSquared_.data() + static_cast<size_t>(s.step - 1) * near_.size();
+        for (size_t j = 0; j < near_.size(); ++j) {
+            const Opponent& o = near_[j].o;
+            if (clear[j] < 0) continue; // out of reach this early in the plan
+            if (FlatSquared(s.ballAt, o.position) > clear[j] && FlatSquared(s.pos, o.position) > clear[j]) continue;
             const Vec3 e = Predict(o, s.ballAt, t);
-            const float d = std::min(Flat(s.ballAt, e), Flat(s.pos, e));
+            // The nearer of the two, with one square root (it keeps the order).
+            const float d = std::sqrt(std::min(FlatSquared(s.ballAt, e), FlatSquared(s.pos, e)));
             if (d < kTouch) {
                 cost += LossAt(t);
                 lost = true;

@@ -65,6 +65,7 @@ private:
 
     void GatherNear(const RunPlan& plan, const std::vector<AutopilotView::Opponent>& opponents,
                     const std::vector<AutopilotView::Box>& boxes);
+    void MarkReach();
     Outlook Foresee(const RunPlan& plan, int index);
     // The cost of running the heading; false as soon as it can no longer beat `best`.
     bool Run(const RunPlan& plan, const Outlook& outlook, Candidate best, float& cost);
@@ -84,6 +85,15 @@ private:
     std::vector<Near> near_;
     std::vector<AutopilotView::Box> nearBoxes_;
     std::array<Outlook, kHeadings> order_{}; // the headings by their least cost
+    // Per step of the plan: the squared distance within which each near opponent may
+    // add to the cost (-1: it cannot yet), and those that surely touch a ball within a
+    // squared distance (threats_ from threatsFrom_[step] to threatsFrom_[step + 1]).
+    std::vector<float> clearSquared_;
+    struct Threat {
+        float x, z, touchSquared;
+    };
+    std::vector<Threat> threats_;
+    std::array<uint32_t, 65> threatsFrom_{};
     // Room for float rounding in the bounds, from how far from the origin things stand.
     float slop_ = 0;
     float stepBound_ = 0; // no step of the run is longer
