@@ -64,11 +64,17 @@ void MonoEnemyController::OnCreate() {
 }
 
 void MonoEnemyController::Subscribe(bool on) {
-    if (!LayerDefault::Default) return;
-    Event& e = LayerDefault::Default->OnAnimationGlobalSpeedChanged;
+    Event* e = LayerDefault::Default ? &LayerDefault::Default->OnAnimationGlobalSpeedChanged : nullptr;
     const Delegate handler = Delegate::Bind<&MonoEnemyController::UpdateAnimationSpeed>(this);
-    e.Unsubscribe(handler);
-    if (on) e.Subscribe(handler);
+    // Taken back only from the event it is on, while that is still the layer's: a level
+    // of opponents comes and goes without each one searching the others' handlers for
+    // one it never left there.
+    if (subscribedTo_ && subscribedTo_ == e) e->Unsubscribe(handler);
+    subscribedTo_ = nullptr;
+    if (on && e) {
+        e->Subscribe(handler);
+        subscribedTo_ = e;
+    }
 }
 
 void MonoEnemyController::OnEnable() { Subscribe(true); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/anim/AnimationPlayer.h"
+#include "platform/core/Event.h"
 #include "platform/physics/Ragdoll.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Component.h"
@@ -58,6 +59,7 @@ public:
 
 private:
     void Subscribe(bool on);
+    Event* subscribedTo_ = nullptr; // the event UpdateAnimationSpeed is subscribed to
 };
 
 } // namespace Dravik::Source

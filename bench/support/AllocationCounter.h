@@ -11,6 +11,8 @@
 // makes others) can be told apart: after CountGlDriverApart() those made from the
 // driver's libraries are counted in GlDriverAllocationCount() instead.
 // Under AddressSanitizer (which owns malloc) only operator new is counted.
+// Blocks the scene pool hands out (scene objects, components, their tokens) are counted
+// as the operator new calls they stand for; the hook does not see them.
 #pragma once
 
 #include <atomic>
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <link.h>
 #include <new>
+
+#include "platform/scene/ScenePool.h"
 
 namespace BenchAlloc {
 inline std::atomic<std::size_t> g_count{0}, g_driverCount{0};
@@ -54,7 +58,10 @@ inline void Counted(std::size_t size, const void* caller) {
 }
 } // namespace BenchAlloc
 
-inline std::size_t AllocationCount() { return BenchAlloc::g_count.load(std::memory_order_relaxed); }
+// The scene pool's blocks count too: each stands for an operator new it saved.
+inline std::size_t AllocationCount() {
+    return BenchAlloc::g_count.load(std::memory_order_relaxed) + static_cast<std::size_t>(Dravik::ScenePool::Takes());
+}
 inline std::size_t GlDriverAllocationCount() { return BenchAlloc::g_driverCount.load(std::memory_order_relaxed); }
 
 // Call once the GL context is made (the driver is loaded then): the libraries of GL,

@@ -3,14 +3,20 @@
 // points at still exists after a restart destroyed it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+
+#include "platform/scene/ScenePool.h"
 
 namespace Dravik {
 
-// Base of everything a Ref can point at: carries the liveness token.
+// Base of everything a Ref can point at: carries the liveness token. Scene objects and
+// components, and their tokens, live in the scene pool (see ScenePool.h).
 class Lifetime {
 public:
-    Lifetime() : token_(std::make_shared<char>(0)) {}
+    Lifetime() : token_(std::allocate_shared<char>(ScenePool::Allocator<char>{}, 0)) {}
+    static void* operator new(std::size_t size) { return ScenePool::Take(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ScenePool::Give(block, size); }
     Lifetime(const Lifetime&) = delete;
     Lifetime& operator=(const Lifetime&) = delete;
     virtual ~Lifetime() = default;

@@ -1,0 +1,103 @@
+#include "platform/scene/ScenePool.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DRAVIK_SCENE_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DRAVIK_SCENE_POOL_OFF 1
+#endif
+#endif
+
+namespace Dravik {
+
+void* BlockPool::Take(std::size_t size) {
+    if (size == 0) size = 1;
+    if (size > kLargest) return ::operator new(size);
+    ++takes_;
+    const std::size_t k = ClassOf(size);
+    if (FreeBlock* b = free_[k]) {
+        free_[k] = b->next;
+        return b;
+    }
+    return Carve((k + 1) * kStep);
+}
+
+void BlockPool::Give(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    if (size == 0) size = 1;
+    if (size > kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t k = ClassOf(size);
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = free_[k];
+    free_[k] = b;
+}
+
+BlockPool::~BlockPool() {
+    while (slabs_) {
+        char* before = *reinterpret_cast<char**>(slabs_);
+        std::free(slabs_);
+        slabs_ = before;
+    }
+}
+
+void* BlockPool::Carve(std::size_t rounded) {
+    // What is left of a slab too small for this block stays unused: blocks of one
+    // class fill it first, so little is left over.
+    if (slabLeft_ < rounded) {
+        auto* slab = static_cast<char*>(std::malloc(kSlab));
+        if (!slab) throw std::bad_alloc();
+        *reinterpret_cast<char**>(slab) = slabs_; // the link, in the slab's first step
+        slabs_ = slab;
+        slab_ = slab + kStep;
+        slabLeft_ = kSlab - kStep;
+    }
+    void* block = slab_;
+    slab_ += rounded;
+    slabLeft_ -= rounded;
+    return block;
+}
+
+namespace ScenePool {
+
+#ifndef DRAVIK_SCENE_POOL_OFF
+namespace {
+// Per thread, so no lock: a block given back on another thread joins that thread's lists.
+// Never destroyed, on purpose: blocks may outlive their thread, and objects that static
+// storage keeps give theirs back after the thread's own storage is gone.
+thread_local BlockPool& pool = *new BlockPool;
+} // namespace
+#endif
+
+void* Take(std::size_t size) {
+#ifdef DRAVIK_SCENE_POOL_OFF
+    return ::operator new(size);
+#else
+    return pool.Take(size);
+#endif
+}
+
+void Give(void* block, std::size_t size) noexcept {
+#ifdef DRAVIK_SCENE_POOL_OFF
+    (void)size;
+    ::operator delete(block);
+#else
+    pool.Give(block, size);
+#endif
+}
+
+uint64_t Takes() {
+#ifdef DRAVIK_SCENE_POOL_OFF
+    return 0; // every block went through operator new, which counts itself
+#else
+    return pool.Takes();
+#endif
+}
+
+} // namespace ScenePool
+} // namespace Dravik
