@@ -23,18 +23,20 @@ public:
     static constexpr float kKickSpeed = 25.0f;     // world units per second added to the ball
     static constexpr float kLookGuard = 0.1f;      // shortest horizontal offset worth turning to
 
+    // What every physics step reads comes first, so a pitch full of opponents costs
+    // each of them as few cache lines as it can (Describe gives the fields' order).
+    float activateRadius = 7.0f;  // world units
+    float speedMultiplier = 1.0f;
+    bool scaleAnimRunSpeedByMultiplier = false;
+    bool lookAtBall = true;
+    bool activated = false;
     Ref<RigidBody> rigidbody;
     Ref<Ragdoll> ragdoll;
     Ref<AnimationPlayer> animationPlayer;
     std::string animKick = "kick";
     std::string animIdle = "idle";
     std::string animRun = "run";
-    float activateRadius = 7.0f;  // world units
-    float speedMultiplier = 1.0f;
-    bool scaleAnimRunSpeedByMultiplier = false;
-    bool lookAtBall = true;
     Ref<MonoWall> wall;
-    bool activated = false;
     Vec3 startPosition;
     Quat startRotation{0, 0, 0, 0};
 
@@ -45,7 +47,10 @@ public:
     // Kicks the ball away along this opponent's facing and fails the level. The touch
     // that causes it may reach the ball first: the ball then hands it over here.
     void Intercept();
-    bool IsRagdolled() const { return ragdoll && ragdoll->IsRagdolled(); }
+    bool IsRagdolled() const {
+        const Ragdoll* r = ragdoll.Get();
+        return r && r->IsRagdolled();
+    }
 
     void OnCreate() override;
     void OnEnable() override;

@@ -39,10 +39,21 @@ namespace Dravik {
 
 class AnimationPlayer : public Component {
     DRAVIK_COMPONENT(AnimationPlayer)
+    // What every frame's step reads sits first, beside the component's own fields: a
+    // crowd of idle characters costs each player as few cache lines as it can.
+    struct State;
+    std::vector<State> states_;
+    // A pose was written from the states as they are now (none has come or gone since),
+    // each keeping what it gave that pose.
+    bool poseWritten_ = false;
+    // The bones are held for a pose not yet written (see the top of this file).
+    bool posePending_ = false;
+    int current_ = -1;
+
 public:
+    float speed = 1;                         // playback speed of the whole player
     std::vector<Asset<AnimationClip>> clips; // clips this player knows (resource paths)
     std::string defaultClip;                 // played at once when first enabled; "" for none
-    float speed = 1;                         // playback speed of the whole player
 
     static void Describe(Fields<AnimationPlayer>& f) {
         f.Add("clips", &AnimationPlayer::clips).Add("defaultClip", &AnimationPlayer::defaultClip);
@@ -174,13 +185,6 @@ private:
     std::vector<Bone> bones_;
     std::vector<Written> written_; // per bone
     uint64_t bonesCheckedAt_ = ~uint64_t{0}; // structure version the bones' transforms were read at
-    std::vector<State> states_;
-    // A pose was written from the states as they are now (none has come or gone since),
-    // each keeping what it gave that pose.
-    bool poseWritten_ = false;
-    // The bones are held for a pose not yet written (see the top of this file).
-    bool posePending_ = false;
-    int current_ = -1;
 };
 
 } // namespace Dravik

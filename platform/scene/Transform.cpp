@@ -22,11 +22,14 @@ void Transform::Refresh() const {
     }
     ++version_;
     stale_ = false;
+    if (parent_ && parent_->childrenStale_) parent_->childrenStale_ = false;
 }
 
 void Transform::MarkSubtreeStale() {
     stale_ = true;
+    if (childrenStale_) return;
     for (Transform* child : children_) child->MarkStale();
+    childrenStale_ = true;
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {

@@ -119,6 +119,34 @@ TEST(Transforms, KeptWorldPlacementFollowsEveryChangeAbove) {
     }
 }
 
+// A transform moved every step whose children are read only now and then (a character
+// whose rig nobody draws): every child read, whenever, and however long it went unread,
+// shows the latest move, as does one that joined after a few moves.
+TEST(Transforms, ChildrenReadNowAndThenFollowEveryMoveOfTheirParent) {
+    Scene scene;
+    Transform& body = scene.CreateObject("body").GetTransform();
+    Transform& rig = scene.CreateObject("rig", &body).GetTransform();
+    Transform& arm = scene.CreateObject("arm", &rig).GetTransform();
+    Transform& mesh = scene.CreateObject("mesh", &body).GetTransform();
+    Transform& hat = scene.CreateObject("hat").GetTransform();
+    rig.SetLocalPosition({0, 0.9f, 0});
+    arm.SetLocalPosition({0.3f, 0.4f, 0});
+    mesh.SetLocalRotation(Quat::Euler(0, 30, 0));
+    hat.SetLocalPosition({0, 2, 0});
+    std::vector<Transform*> readable = {&rig, &arm, &mesh};
+    for (int step = 0; step < 24; ++step) {
+        body.SetRotation(Quat::Euler(0, 7.0f * static_cast<float>(step), 0));
+        if (step % 5 == 4) body.SetPosition({0.1f * static_cast<float>(step), 0, 0});
+        if (step == 9) {
+            hat.SetParent(&body); // joins a parent whose children were all left unread
+            readable.push_back(&hat);
+        }
+        // Each child is read on its own rhythm: every step, every other, every third...
+        for (size_t i = 0; i < readable.size(); ++i)
+            if (step % static_cast<int>(i + 1) == 0) ExpectSameBits(*readable[i], "a read after the parent moved");
+    }
+}
+
 // Whether an object is active in the hierarchy is kept too, and every switch or move
 // above it must show.
 TEST(Transforms, KeptActivityFollowsSwitchesAndMovesAbove) {
