@@ -100,12 +100,11 @@ CameraState VirtualCamera::State() const {
     s.position = t.Position();
     if (uint64_t version = GetScene().StructureVersion(); version != offsetsVersion_) {
         offsetsVersion_ = version;
-        hasOffsets_ = Object().GetComponent<CameraOffset>() != nullptr;
+        offsets_.clear();
+        Object().ForEachComponent<CameraOffset>([&](const CameraOffset& o) { offsets_.push_back(&o); });
     }
-    if (hasOffsets_)
-        Object().ForEachComponent<CameraOffset>([&](const CameraOffset& o) {
-            if (o.Enabled()) s.position += s.rotation * o.offset;
-        });
+    for (const CameraOffset* o : offsets_)
+        if (o->Enabled()) s.position += s.rotation * o->offset;
     s.fieldOfView = lens.fieldOfView;
     s.orthographicSize = lens.OrthographicSizeAt(LensAspect());
     return s;

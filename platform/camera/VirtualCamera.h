@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/camera/Camera.h"
 #include "platform/scene/ComponentIndex.h"
@@ -57,6 +58,8 @@ struct OrbitalBody {
     static void Describe(Fields<OrbitalBody>& f);
 };
 
+class CameraOffset;
+
 class VirtualCamera : public Component {
     DRAVIK_COMPONENT(VirtualCamera)
 public:
@@ -94,9 +97,10 @@ public:
 private:
     uint64_t activation_ = 0;
     bool placedOnce_ = false;
-    // Whether this object carries offset extensions, looked up again when the scene's
-    // structure changed.
-    mutable bool hasOffsets_ = false;
+    // The offset extensions on this object, in component order, listed again when the
+    // scene's structure changed (an added or destroyed component bumps it), so the
+    // per-frame pose reads kept pointers instead of casting every component.
+    mutable std::vector<const CameraOffset*> offsets_;
     mutable uint64_t offsetsVersion_ = ~uint64_t{0};
 };
 

@@ -164,6 +164,26 @@ TEST_F(Rig, OffsetExtensionShiftsAlongTheCameraRight) {
     EXPECT_NEAR(v.GetTransform().Position().x, 0, 1e-5f) << "the camera's own placement is untouched";
 }
 
+// The camera keeps its offset extensions between frames; one destroyed (at once, or at
+// the end of the frame) stops shifting it and is never read again (the sanitizer build
+// catches a kept pointer to it), while the others on the object still count.
+TEST_F(Rig, DestroyedOffsetExtensionsAreLetGo) {
+    blender->blendTime = 0; // the second camera takes over at once
+    for (bool immediate : {true, false}) {
+        VirtualCamera& v = MakeVcam(immediate ? "Now" : "Later", 10 + (immediate ? 0 : 1), {0, 0, 0});
+        auto& kept = v.Object().AddComponent<CameraOffset>();
+        kept.offset = {0, 1, 0};
+        auto& gone = v.Object().AddComponent<CameraOffset>();
+        gone.offset = {0, 2, 0};
+        Frames(2);
+        EXPECT_NEAR(CamPos().y, 3, 1e-5f) << immediate;
+        if (immediate) scene.DestroyImmediate(gone);
+        else scene.Destroy(gone);
+        Frames(2);
+        EXPECT_NEAR(CamPos().y, 1, 1e-5f) << immediate;
+    }
+}
+
 // A lens with a least half-width opens up on screens too narrow for it and keeps its
 // own size on broader ones; the camera it drives gets the opened size.
 TEST(CameraFile, LensOpensUpToKeepItsLeastHalfWidth) {
