@@ -92,8 +92,8 @@ void MonoEnemyController::OnPhysicsStep() {
     const Vec3 ballPos = ballBody->GetTransform().Position();
     const Transform& placement = body->GetTransform();
     const Vec3 position = placement.Position();
-    const float d = Vec3::Distance(ballPos, position);
-    if (d <= activateRadius && !activated) {
+    // A running opponent no longer needs to know how far the ball is.
+    if (!activated && Vec3::Distance(ballPos, position) <= activateRadius) {
         if (animationPlayer) animationPlayer->CrossFade(animRun, 0.2f);
         UpdateAnimationSpeed();
         activated = true;

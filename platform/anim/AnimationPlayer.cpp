@@ -270,7 +270,7 @@ void AnimationPlayer::OnLateFrame() {
     // before the step: that pose is written now if it waits.
     if (posePending_ && DropsAClip(dt)) SettlePose();
     Step(dt);
-    DeferPose();
+    if (!posePending_) DeferPose(); // a pose nobody looked at since waits as it is
 }
 
 void AnimationPlayer::Advance(float dt) {
@@ -313,16 +313,19 @@ void AnimationPlayer::SettlePose() {
 }
 
 void AnimationPlayer::Step(float dt) {
+    bool drops = false; // a clip faded out to nothing
     for (State& s : states_) {
         s.time += dt;
         // A looping clip's time is kept small so float precision lasts a long run.
         const AnimationClip& c = *s.source;
         if (c.Loops() && s.time >= c.Duration()) s.time = Repeat(s.time, c.Duration());
         else if (!c.Loops()) s.time = std::min(s.time, c.Duration());
-        s.weight = MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
+        // A settled weight stays as it is (what MoveTowards gives it), without the fade's arithmetic.
+        if (s.weight != s.targetWeight) s.weight = MoveTowards(s.weight, s.targetWeight, s.fadeSpeed * dt);
         s.localTime = c.LocalTime(s.time);
+        drops = drops || (s.weight <= 0 && s.targetWeight <= 0);
     }
-    if (std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; }) > 0)
+    if (drops && std::erase_if(states_, [](const State& s) { return s.weight <= 0 && s.targetWeight <= 0; }) > 0)
         poseWritten_ = false;
 }
 

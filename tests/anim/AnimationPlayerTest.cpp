@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/anim/AnimationPlayer.h"
@@ -104,6 +106,20 @@ TEST_F(TwoBoneRig, CrossFadeMovesWeightsAtAFixedSpeed) {
     Frames(12); // back to 1
     EXPECT_NEAR(player->Weight("swing"), 1.0f, 1e-3f);
     EXPECT_NEAR(player->Weight("still"), 0.0f, 1e-3f);
+}
+
+// A fade so short its rate is infinite ends in one frame; a paused player (speed 0)
+// after it keeps the weights it reached, and the pose stays a pose (no NaN).
+TEST_F(TwoBoneRig, AFinishedInstantFadeSurvivesAPause) {
+    player->Play("still");
+    player->CrossFade("swing", 1e-40f);
+    Frames(1);
+    player->SetSpeed(0);
+    Frames(3);
+    EXPECT_EQ(player->Weight("swing"), 1.0f);
+    EXPECT_EQ(player->Weight("still"), 0.0f);
+    const Quat q = upper->LocalRotation();
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.w)) << q.x << " " << q.w;
 }
 
 TEST_F(TwoBoneRig, BlendsPosesByWeightAndWarnsOfUnknownClips) {
