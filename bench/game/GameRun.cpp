@@ -91,14 +91,20 @@ void PlayAgain(int level) {
 WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int frames) {
     App::Autopilot pilot;
     WholeFrame out;
-    double check = 0, answer = 0, play = 0;
+    double check = 0, answer = 0, play = 0, steady = 0;
+    std::vector<double> whole;
+    whole.reserve(static_cast<size_t>(std::max(frames, 0)));
     bool restarted = false;
+    long long inLevel = 0, endedLength = 0; // frames since the level's start; lengths of those that ended
     for (int f = 0; f < warmupFrames + frames; ++f) {
         // The headless run's order: has the level ended, the autopilot's finger, the frame.
         const auto t0 = Clock::now();
         const bool ended = Ended(game.Outcome());
         const auto t1 = Clock::now();
         if (ended) {
+            ++out.levelsEnded;
+            endedLength += inLevel;
+            inLevel = 0;
             PlayAgain(level);
             restarted = true;
             continue;
@@ -107,6 +113,7 @@ WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int 
         const auto t2 = Clock::now();
         game.RunFrame(kFrame, finger);
         const auto t3 = Clock::now();
+        ++inLevel;
         if (f < warmupFrames || restarted) {
             restarted = false;
             continue;
@@ -114,13 +121,26 @@ WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int 
         check += Us(t0, t1);
         answer += Us(t1, t2);
         play += Us(t2, t3);
+        whole.push_back(Us(t0, t3));
+        if (inLevel <= WholeFrame::kFirstSecond) {
+            ++out.firstSecondFrames;
+        } else {
+            ++out.steadyFrames;
+            steady += Us(t0, t3);
+        }
         ++out.frames;
     }
     if (out.frames > 0) {
         out.checkUs = check / out.frames;
         out.pilotUs = answer / out.frames;
         out.gameUs = play / out.frames;
+        // The nearest-rank 95th percentile: 95% of the frames took at most this.
+        const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(whole.size())));
+        std::nth_element(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(rank - 1), whole.end());
+        out.p95Us = whole[rank - 1];
     }
+    out.steadyUs = out.steadyFrames > 0 ? steady / out.steadyFrames : std::nan("");
+    out.levelFrames = out.levelsEnded > 0 ? static_cast<double>(endedLength) / out.levelsEnded : std::nan("");
     return out;
 }
 
@@ -203,11 +223,14 @@ bool AddOpponents(int level, int count, Placement where, std::string& error) {
     // The places, nearest the start first.
     std::vector<Vec3> places;
     if (where == Placement::BeyondWalls) {
-        // Rows along both side walls, a metre and a half out, 1.2 m apart.
+        // Rows along both side walls, 1.2 m apart, a metre and a half further out than
+        // an opponent sees the ball: they wake for no ball inside the walls (nearer, they
+        // would run through the walls, which opponents do not touch, to the ball).
+        const float out = original->GetComponent<MonoEnemyController>()->activateRadius + 1.5f;
         const int rows = std::max(1, static_cast<int>((hi.z - lo.z) / 1.2f));
         for (int i = 0; static_cast<int>(places.size()) < count; ++i) {
             const int row = i / 2 % rows, column = i / 2 / rows;
-            const float x = 1.5f + 1.2f * static_cast<float>(column);
+            const float x = out + 1.2f * static_cast<float>(column);
             places.push_back({i % 2 ? hi.x + x : lo.x - x, 0, lo.z + 1.2f * static_cast<float>(row)});
         }
     } else {

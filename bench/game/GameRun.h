@@ -31,11 +31,23 @@ void PlayAgain(int level);
 // run spends it: the end-of-level check (Game::Outcome), the autopilot's answer and the
 // game's frame. A level that ends is played again; the restart and the frame after it
 // are left out (they are the restart's figures).
+//
+// Where in its level each measured frame fell: the frames are counted from the level's
+// start (the call's start counts as one). A level that ends within a few frames (a
+// crowd of chasers on the pitch) gives frames that are all of a level's first second.
 struct WholeFrame {
+    static constexpr int kFirstSecond = 60; // frames of a level's first second
     long long frames = 0;
     double checkUs = 0, pilotUs = 0, gameUs = 0; // means per frame
+    double p95Us = 0;                            // the whole frame's 95th percentile
+    long long firstSecondFrames = 0;             // measured frames within their level's first second
+    long long steadyFrames = 0;                  // the other measured frames
+    double steadyUs = 0;                         // their whole frame's mean (NaN when none)
+    long long levelsEnded = 0;                   // levels that ended during the call
+    double levelFrames = 0;                      // their mean length in frames (NaN when none)
     double WholeUs() const { return checkUs + pilotUs + gameUs; }
     double Ratio() const { return gameUs > 0 ? WholeUs() / gameUs : 0; }
+    double FirstSecondShare() const { return frames > 0 ? static_cast<double>(firstSecondFrames) / frames : 0; }
 };
 WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int frames);
 
@@ -50,8 +62,9 @@ struct Restarts {
 Restarts MeasureRestarts(App::Game& game, int level, int count);
 
 // Adds `count` copies of the level's first opponent to its template (so every restart
-// of it builds them too), standing in a grid beyond the side walls or spread over the
-// pitch (clear of the players, the pick-ups and the gates). The copies go under the
+// of it builds them too), standing in a grid beyond the side walls (further out than the
+// opponent sees the ball, so none of them wakes) or spread over the pitch (clear of the
+// players, the pick-ups and the gates). The copies go under the
 // original's parent. False with the reason when the level has no opponent or borders.
 enum class Placement { BeyondWalls, OnPitch };
 bool AddOpponents(int level, int count, Placement where, std::string& error);
