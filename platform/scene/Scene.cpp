@@ -331,6 +331,7 @@ void Scene::CompactHookList(int list) {
     if (!hookHoles_[list]) return;
     hookHoles_[list] = false;
     std::erase(hookUsers_[list], nullptr);
+    ++hookEdits_[list]; // the entries moved: a walk under way (a walk from inside a hook) finds its place again
 }
 
 void Scene::JoinHookLists(Component& c) {
@@ -364,8 +365,10 @@ void Scene::LeaveHookLists(Component& c) {
 namespace {
 // Hooks of many like components (a crowd of characters) are short, and each starts by
 // waiting for its component's memory: the walk asks for the one a few places on while
-// the current one runs.
+// the current one runs. A short list stays in the cache from frame to frame, so only a
+// long one asks.
 constexpr size_t kWalkAhead = 4;
+constexpr size_t kCrowdWalk = 64;
 inline void PrefetchComponent(const Component* c) {
     if (!c) return;
     __builtin_prefetch(c);
@@ -373,44 +376,51 @@ inline void PrefetchComponent(const Component* c) {
 }
 } // namespace
 
-void Scene::WalkHook(uint8_t hookBit) {
+template <int K>
+void Scene::WalkHook() {
     // Creation order. A hook may switch components on or off, make or destroy them:
     // after any such edit the walk goes on from the first component made after the one
     // that just ran, among those running then, just as if every component had been
-    // visited and the stopped ones passed over.
-    const int k = hookBit == Component::kHookPhysics ? 0 : hookBit == Component::kHookFrame ? 1 : 2;
-    std::vector<Component*>& list = hookUsers_[k];
+    // visited and the stopped ones passed over. While no edit is counted the list stays
+    // where it is, so the walk keeps its place and its bounds between calls.
+    constexpr uint8_t hookBit = static_cast<uint8_t>(1u << K);
+    static_assert(hookBit == Component::kHookPhysics || hookBit == Component::kHookFrame || hookBit == Component::kHookLate);
+    std::vector<Component*>& list = hookUsers_[K];
+    Component** entries = list.data();
+    size_t size = list.size();
+    uint64_t edits = hookEdits_[K];
+    const bool crowd = size > kCrowdWalk;
     size_t i = 0;
-    while (i < list.size()) {
-        Component* c = list[i];
+    while (i < size) {
+        Component* c = entries[i];
         if (!c || !c->created_) { // a hole, or enabled since the last creation pass
             ++i;
             continue;
         }
+        if (crowd && i + kWalkAhead < size) PrefetchComponent(entries[i + kWalkAhead]);
         const uint64_t order = c->order_;
-        const uint64_t edits = hookEdits_[k];
-        if (i + kWalkAhead < list.size()) PrefetchComponent(list[i + kWalkAhead]);
-        switch (hookBit) {
-        case Component::kHookPhysics: Invoke(*c, [&] { c->OnPhysicsStep(); }); break;
-        case Component::kHookFrame: Invoke(*c, [&] { c->OnFrame(); }); break;
-        case Component::kHookLate: Invoke(*c, [&] { c->OnLateFrame(); }); break;
-        }
-        if (hookEdits_[k] != edits) {
+        if constexpr (K == 0) Invoke(*c, [&] { c->OnPhysicsStep(); });
+        else if constexpr (K == 1) Invoke(*c, [&] { c->OnFrame(); });
+        else Invoke(*c, [&] { c->OnLateFrame(); });
+        if (hookEdits_[K] != edits) [[unlikely]] {
             // The list changed (and `c` may be gone): find the place again.
+            edits = hookEdits_[K];
+            entries = list.data();
+            size = list.size();
             i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), order, EarlierThan) - list.begin());
-            if (i == 0 || list[i - 1]->order_ != order) continue; // `c` left the list
-            c = list[i - 1];
+            if (i == 0 || !entries[i - 1] || entries[i - 1]->order_ != order) continue; // `c` left the list
+            c = entries[i - 1];
         } else {
             ++i;
         }
         // The default hook marks itself unused: this component leaves the list for good.
         if (c->unused_ & hookBit) {
-            list[i - 1] = nullptr;
+            entries[i - 1] = nullptr;
             c->listed_ &= static_cast<uint8_t>(~hookBit);
-            hookHoles_[k] = true;
+            hookHoles_[K] = true;
         }
     }
-    CompactHookList(k);
+    CompactHookList(K);
 }
 
 void Scene::RunPhysicsStep() {
@@ -420,7 +430,7 @@ void Scene::RunPhysicsStep() {
     time.fixedTime += loop_.fixedDeltaTime;
     time.inPhysicsStep = true;
     RunPendingCreates();
-    WalkHook(Component::kHookPhysics);
+    WalkHook<0>();
     RunStage(SystemStage::Physics, loop_.fixedDeltaTime);
     time.inPhysicsStep = false;
     ResumeRoutines(true);
@@ -449,10 +459,10 @@ void Scene::RunFrame(float frameSeconds) {
     }
 
     RunPendingCreates();
-    WalkHook(Component::kHookFrame);
+    WalkHook<1>();
     ResumeRoutines(false);
     RunStage(SystemStage::AfterFrame, dt);
-    WalkHook(Component::kHookLate);
+    WalkHook<2>();
     RunStage(SystemStage::AfterLateFrame, dt);
     if (Application::IsEditor()) RunDesignerDraw();
     RunStage(SystemStage::Draw, dt);

@@ -229,7 +229,8 @@ private:
     void ResumeOne(size_t index);
     void KillRoutine(RoutineSlot& slot);
     void ReportError(Component& c, const char* what);
-    void WalkHook(uint8_t hookBit);
+    template <int K> // 0, 1, 2: the physics-step, frame and late-frame hooks
+    void WalkHook();
     void WalkHookWhileEditing(uint8_t hookBit);
     void EndFrame(); // deferred destruction and the routines' bookkeeping
     void JoinHookLists(Component& c);

@@ -128,19 +128,10 @@ bool RectTransform::SettledInPass(uint64_t pass, uint64_t version) const {
         checkedPass_ = pass;
         return true;
     }
-    if (resolvedVersion_ != version || !laidOut_ || !synced_ || !parentRect_) return false;
-    if (parentRect_->checkedPass_ != pass) parentRect_->LayOut();
-    if (parentRect_->rectChanges_ != parentRectSeen_) return false;
-    if (!(Same(anchorMin, fromAnchorMin_) && Same(anchorMax, fromAnchorMax_) && Same(pivot, fromPivot_) &&
-          Same(sizeDelta, fromSizeDelta_)))
-        return false;
-    Vec3 local = GetTransform().LocalPosition();
-    if (local.x != written_.x || local.y != written_.y || !Same(anchorReference_ + anchoredPosition, written_)) return false;
-    checkedPass_ = pass;
-    return true;
+    return SettledUnderParent(pass, version);
 }
 
-void RectTransform::SyncInPass(uint64_t pass, uint64_t version) const {
+void RectTransform::SyncInPassFully(uint64_t pass, uint64_t version) const {
     if (!SettledInPass(pass, version)) Sync();
 }
 

@@ -18,6 +18,9 @@
 // sync left them is passed over, since a sync would change nothing.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "platform/core/Math.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
@@ -104,8 +107,31 @@ private:
     void SetRect(const Rect& r) const; // counts the changes (for the children's checks)
     // For the UiSystem's layout pass: Sync(), unless what it reads is as it left it (then it
     // would change nothing). `version` is the scene's structure version during the pass.
-    void SyncInPass(uint64_t pass, uint64_t version) const;
+    // Most rectangles of a frame sit under another one and are settled: that case is
+    // checked here, in the pass's loop; the rest (root canvases, anything to sync) go the
+    // full way.
+    void SyncInPass(uint64_t pass, uint64_t version) const {
+        if (!SettledUnderParent(pass, version)) SyncInPassFully(pass, version);
+    }
+    void SyncInPassFully(uint64_t pass, uint64_t version) const;
     bool SettledInPass(uint64_t pass, uint64_t version) const;
+    // SettledInPass for an element under a parent rectangle (no root canvas on it).
+    bool SettledUnderParent(uint64_t pass, uint64_t version) const {
+        const RectTransform* parent = parentRect_;
+        if (resolvedVersion_ != version || rootCanvasOn_ || !laidOut_ || !synced_ || !parent) return false;
+        if (parent->checkedPass_ != pass) parent->LayOut();
+        if (parent->rectChanges_ != parentRectSeen_) return false;
+        if (!SameBits(anchorMin, fromAnchorMin_) || !SameBits(anchorMax, fromAnchorMax_) || !SameBits(pivot, fromPivot_) ||
+            !SameBits(sizeDelta, fromSizeDelta_))
+            return false;
+        const Vec3 local = GetTransform().LocalPosition();
+        if (local.x != written_.x || local.y != written_.y || !SameBits(anchorReference_ + anchoredPosition, written_))
+            return false;
+        checkedPass_ = pass;
+        return true;
+    }
+    // Equal bit for bit (signed zeros and NaNs included), in one compare.
+    static bool SameBits(Vec2 a, Vec2 b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
     // The same for a root canvas's own rectangle, which lays out from the screen: settled
     // while the screen, the canvas's scaling and everything the last sync wrote hold.
     bool RootSettled() const;
