@@ -68,7 +68,7 @@ void MonoPathFollower::UpdatePosition(float dt, bool gameRunning) {
     const float d = DistanceTravelledWithOffset();
     const float length = path->Length();
     // A remainder with the sign of d: any negative distance counts as at the start.
-    if (gameRunning && std::fmod(d, length) < kEndWindow) {
+    if (gameRunning && Fmod(d, length) < kEndWindow) {
         const long long laps = static_cast<long long>(d / length);
         const LastEndOfPath end = laps % 2 == 1 ? LastEndOfPath::End : LastEndOfPath::Start;
         if (lastEndOfPath == end) return;
@@ -83,9 +83,9 @@ void MonoPathFollower::UpdatePosition(float dt, bool gameRunning) {
         t.SetPosition(path->PointAtDistance(d, endOfPathMode));
         t.SetRotation(Quat::LookRotation(LookDirection(), Vec3::Up())); // looks from where it now stands
     } else {
-        const BezierPath::Pose pose = path->PoseAtDistance(d, endOfPathMode);
+        const BezierPath::Pose pose = path->PoseAtDistance(d, endOfPathMode, cursor_);
         t.SetPosition(pose.point);
-        t.SetRotation(Quat::LookRotation(pose.direction, Vec3::Up()));
+        t.SetRotation(facing_.Get([](Vec3 direction) { return Quat::LookRotation(direction, Vec3::Up()); }, pose.direction));
     }
 }
 

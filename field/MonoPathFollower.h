@@ -9,6 +9,7 @@
 #include <string>
 
 #include "field/MonoEnemyController.h"
+#include "platform/core/Memo.h"
 #include "platform/path/BezierPath.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
@@ -68,6 +69,10 @@ public:
 private:
     void CrossFade(const std::string& clip);
     bool subscribed_ = false;
+    BezierPath::Cursor cursor_;
+    // The facing along the path's direction: along a straight stretch the path gives the
+    // same direction bit for bit step after step.
+    Memo<Quat, Vec3> facing_;
 };
 
 } // namespace Dravik::Source

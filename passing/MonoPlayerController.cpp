@@ -134,7 +134,8 @@ void MonoPlayerController::OnPhysicsStep() {
     const Vec3 w(directionJoystickLocked.x, 0, directionJoystickLocked.y);
     Quat target = Quat::Identity();
     if (w.SqrLength() >= 1e-10f) {
-        target = Quat::AngleAxis(std::atan2(w.x, w.z) * kRad2Deg, Vec3::Up());
+        target = heading_.Get([](float x, float z) { return Quat::AngleAxis(std::atan2(x, z) * kRad2Deg, Vec3::Up()); },
+                              w.x, w.z);
         if (arrowDirection) arrowDirection->GetTransform().SetRotation(target);
     }
     if (Input::Held() && directionJoystickLocked.Length() > 0) {
@@ -144,13 +145,14 @@ void MonoPlayerController::OnPhysicsStep() {
     RigidBody& ball = BallBody();
     if (Input::Held() || pointingBall) {
         const Vec3 right = body.Right().Normalized();
-        const Quat spin = Quat::Euler(right * (200.0f * dt));
+        const Quat spin = spin_.Get([](Vec3 degrees) { return Quat::Euler(degrees); }, right * (200.0f * dt));
         ball.MoveRotation(ball.GetTransform().Rotation() * spin);
     } else if (animationPlayer && animationPlayer->CurrentClipName() != animIdle) {
         Play(animIdle, 0.25f);
     }
     if (!pointingBall && Quat::Dot(target, Quat::Identity()) <= 0.999999f)
-        rigidbody->MoveRotation(Quat::RotateTowards(body.Rotation(), target, DataGameMain::Default->playerSpeedRotation * dt));
+        rigidbody->MoveRotation(turn_.Get([](Quat from, Quat to, float most) { return Quat::RotateTowards(from, to, most); },
+                                          body.Rotation(), target, DataGameMain::Default->playerSpeedRotation * dt));
     ball.MovePosition(ballCapturePoint->GetTransform().Position());
 }
 
@@ -249,6 +251,7 @@ Routine MonoPlayerController::MoveBall() {
     RigidBody& ball = BallBody();
     ball.GetTransform().SetParent(nullptr, true);
     std::shared_ptr<BallTransitionInfo> info = ballTransitionInfo;
+    Memo<Quat, Vec3> spin; // the same spin every step of a pass
     for (;;) {
         const float ratio = info->elapsedTime / info->TimeToMove();
         if (!(ratio < 1.0f)) break;
@@ -257,7 +260,7 @@ Routine MonoPlayerController::MoveBall() {
         const float c = trajectoryCirculation;
         const float s = c >= 0 ? -1.0f : 1.0f;
         const Vec3 increment = Vec3((1 - std::fabs(c)) * s, std::fabs(c) * s, 0) * (600.0f * LayerDefault::DeltaTimeFixed());
-        ball.MoveRotation(ball.GetTransform().Rotation() * Quat::Euler(increment));
+        ball.MoveRotation(ball.GetTransform().Rotation() * spin.Get([](Vec3 degrees) { return Quat::Euler(degrees); }, increment));
         co_await NextPhysicsStep{};
     }
     if (MonoCamera::Default) MonoCamera::Default->SetTopDownCamera();

@@ -10,6 +10,7 @@
 #include "passing/BallTransitionInfo.h"
 #include "platform/anim/AnimationPlayer.h"
 #include "platform/core/Event.h"
+#include "platform/core/Memo.h"
 #include "platform/data/Reflect.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Component.h"
@@ -78,6 +79,13 @@ private:
     static void SetShown(Ref<SceneObject>& o, bool shown) {
         if (o) o->SetActive(shown);
     }
+    // What a running step works out again and again from the same values: the heading of
+    // the held direction (it changes with the finger), the ball's spin about the
+    // character's right (with its facing) and the turn toward the heading (none left once
+    // it faces it).
+    Memo<Quat, float, float> heading_;
+    Memo<Quat, Vec3> spin_;
+    Memo<Quat, Quat, Quat, float> turn_;
 };
 
 } // namespace Dravik::Source

@@ -24,6 +24,19 @@ inline float MoveTowards(float current, float target, float maxDelta) {
 }
 // The shortest signed difference of two angles in degrees, in (-180, 180].
 float DeltaAngle(float current, float target);
+// std::fmod(x, length), bit for bit, without the library call in the usual case of a
+// positive x up to about a million lengths of a finite length (a distance some laps along
+// a path). The whole part of x / length is right in double: a quotient that is not whole
+// lies at least 2^-24 from the nearest whole number, far more than the double division
+// can be off by. The remainder is then a whole number of the length's last bits below
+// the length, so the double subtraction is exact and so is the float it is given as.
+inline float Fmod(float x, float length) {
+    if (!(x > 0.0f) || !(length > 0.0f) || !(x < length * 0x1p20f)) return std::fmod(x, length);
+    if (x < length) return x;
+    const double l = length;
+    const double whole = static_cast<double>(static_cast<long long>(static_cast<double>(x) / l));
+    return static_cast<float>(static_cast<double>(x) - whole * l);
+}
 // t wrapped into [0, length].
 inline float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
 

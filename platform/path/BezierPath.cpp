@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
@@ -11,6 +10,7 @@ namespace Dravik {
 
 namespace {
 constexpr int kSamplesPerSegment = 64;
+constexpr size_t kNoHint = ~size_t{0}; // past any sample: straight to the binary search
 }
 
 void BezierPath::SetControlPoints(std::vector<Vec3> controlPoints) {
@@ -37,12 +37,10 @@ Vec3 BezierPath::LocalTangent(int segment, float t) const {
     return d;
 }
 
-void BezierPath::EnsureBuilt() const {
+void BezierPath::Build() const {
     // Field edits without NotifyChanged (a loader, the editor) are caught by comparing
-    // the bits: equal bits build equal samples, so nothing is rebuilt that would differ.
-    if (built_ && builtFrom_.size() == points.size() &&
-        (points.empty() || std::memcmp(points.data(), builtFrom_.data(), points.size() * sizeof(Vec3)) == 0))
-        return;
+    // the bits (EnsureBuilt): equal bits build equal samples, so nothing is rebuilt that
+    // would differ.
     built_ = true;
     builtFrom_ = points;
     samples_.clear();
@@ -93,21 +91,35 @@ float BezierPath::MapDistance(float worldDistance, EndBehaviour end, bool& backw
     return 0;
 }
 
-void BezierPath::Locate(float d, int& segment, float& t) const {
+size_t BezierPath::FirstSampleAtOrPast(float d, size_t hint) const {
+    // Distances only grow along the samples (a NaN stays NaN to the end), so "before d"
+    // holds for a leading run of them and exactly one index ends that run: the one the
+    // binary search below finds, and the only one `ends` accepts.
+    const size_t n = samples_.size();
+    auto ends = [&](size_t i) { return (i == n || !(samples_[i].distance < d)) && (i == 0 || samples_[i - 1].distance < d); };
+    if (hint <= n) {
+        if (ends(hint)) return hint;
+        if (hint < n && ends(hint + 1)) return hint + 1;
+        if (hint > 0 && ends(hint - 1)) return hint - 1;
+    }
     auto hi = std::lower_bound(samples_.begin(), samples_.end(), d,
                                [](const Sample& s, float x) { return s.distance < x; });
-    if (hi == samples_.begin()) {
+    return static_cast<size_t>(hi - samples_.begin());
+}
+
+void BezierPath::Locate(float d, size_t hi, int& segment, float& t) const {
+    if (hi == 0) {
         segment = 0;
         t = 0;
         return;
     }
-    if (hi == samples_.end()) {
+    if (hi == samples_.size()) {
         segment = samples_.back().segment;
         t = 1;
         return;
     }
-    const Sample& a = *(hi - 1);
-    const Sample& b = *hi;
+    const Sample& a = samples_[hi - 1];
+    const Sample& b = samples_[hi];
     float span = b.distance - a.distance;
     float f = span > 0 ? (d - a.distance) / span : 0.0f;
     segment = b.segment;
@@ -121,7 +133,8 @@ Vec3 BezierPath::PointAtDistance(float distance, EndBehaviour end) const {
     bool back;
     int segment;
     float t;
-    Locate(MapDistance(distance, end, back), segment, t);
+    const float d = MapDistance(distance, end, back);
+    Locate(d, FirstSampleAtOrPast(d, kNoHint), segment, t);
     return GetTransform().TransformPoint(LocalPoint(segment, t));
 }
 
@@ -131,19 +144,29 @@ Vec3 BezierPath::DirectionAtDistance(float distance, EndBehaviour end) const {
     bool back;
     int segment;
     float t;
-    Locate(MapDistance(distance, end, back), segment, t);
+    const float local = MapDistance(distance, end, back);
+    Locate(local, FirstSampleAtOrPast(local, kNoHint), segment, t);
     Vec3 d = GetTransform().TransformDirection(LocalTangent(segment, t)).Normalized();
     return back ? -d : d;
 }
 
-BezierPath::Pose BezierPath::PoseAtDistance(float distance, EndBehaviour end) const {
+BezierPath::Pose BezierPath::PoseAtDistance(float distance, EndBehaviour end) const { return PoseAt(distance, end, nullptr); }
+
+BezierPath::Pose BezierPath::PoseAtDistance(float distance, EndBehaviour end, Cursor& cursor) const {
+    return PoseAt(distance, end, &cursor.sample);
+}
+
+BezierPath::Pose BezierPath::PoseAt(float distance, EndBehaviour end, size_t* hint) const {
     EnsureBuilt();
     const Transform& transform = GetTransform();
     if (samples_.empty()) return {transform.TransformPoint(points.empty() ? Vec3() : points[0]), transform.Forward()};
     bool back;
     int segment;
     float t;
-    Locate(MapDistance(distance, end, back), segment, t);
+    const float local = MapDistance(distance, end, back);
+    const size_t hi = FirstSampleAtOrPast(local, hint ? *hint : kNoHint);
+    if (hint) *hint = hi;
+    Locate(local, hi, segment, t);
     Vec3 d = transform.TransformDirection(LocalTangent(segment, t)).Normalized();
     return {transform.TransformPoint(LocalPoint(segment, t)), back ? -d : d};
 }

@@ -6,6 +6,8 @@
 // for n segments. The object's scale should be uniform (its x scale is used).
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Event.h"
@@ -49,6 +51,13 @@ public:
         Vec3 direction;
     };
     Pose PoseAtDistance(float distance, EndBehaviour end = EndBehaviour::Loop) const;
+    // Where a follower last was along the path. A follower moves a little each step, so
+    // the stretch of the path it stood on last is looked at first; the answer is the same
+    // as without it, only found sooner. One per follower; any value is safe to start from.
+    struct Cursor {
+        size_t sample = 0;
+    };
+    Pose PoseAtDistance(float distance, EndBehaviour end, Cursor& cursor) const;
     // Distance along the path of the point of the path nearest to `worldPoint`.
     float ClosestDistance(Vec3 worldPoint) const;
 
@@ -62,10 +71,21 @@ private:
         float t;
         Vec3 point;
     };
-    void EnsureBuilt() const;
+    // Every query starts here, so the check that the samples are still those of `points`
+    // is inline; the building is not.
+    void EnsureBuilt() const {
+        if (!built_ || builtFrom_.size() != points.size() ||
+            (!points.empty() && std::memcmp(points.data(), builtFrom_.data(), points.size() * sizeof(Vec3)) != 0))
+            Build();
+    }
+    void Build() const;
     // Local distance in [0, length] and whether travel runs backwards there.
     float MapDistance(float worldDistance, EndBehaviour end, bool& backwards) const;
-    void Locate(float localDistance, int& segment, float& t) const;
+    // The first sample at or past `localDistance` (samples_.size() past the last one),
+    // as a binary search finds it; `hint` and its neighbours are tried first.
+    size_t FirstSampleAtOrPast(float localDistance, size_t hint) const;
+    void Locate(float localDistance, size_t hi, int& segment, float& t) const;
+    Pose PoseAt(float distance, EndBehaviour end, size_t* hint) const;
     Vec3 LocalTangent(int segment, float t) const;
     float WorldScale() const;
 

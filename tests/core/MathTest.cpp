@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/core/Math.h"
 #include "tests/harness/ExpectNear.h"
 
@@ -62,4 +66,36 @@ TEST(Rotations, LookRotationAndRotateTowards) {
     Quat from = Quat::Identity(), to = Quat::Euler(0, 90, 0);
     EXPECT_NEAR(Quat::Angle(from, Quat::RotateTowards(from, to, 30)), 30.0f, 1e-3f);
     EXPECT_EQ(Quat::RotateTowards(from, to, 120), to);
+}
+
+namespace {
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+} // namespace
+
+// Fmod stands in for std::fmod where a follower checks whether it is at an end of its
+// path every step, so it must give the library's bits for every input, not nearly them.
+TEST(Scalars, FmodGivesTheLibrarysBits) {
+    const float inf = INFINITY, nan = NAN;
+    const float cases[][2] = {
+        {0.0f, 10.0f}, {-0.0f, 10.0f}, {3.0f, 10.0f}, {10.0f, 10.0f}, {20.0f, 10.0f},
+        {30.000002f, 10.0f}, {29.999998f, 10.0f}, {-3.0f, 10.0f}, {7.5f, 0.0f}, {7.5f, -2.0f},
+        {inf, 3.0f}, {5.0f, inf}, {nan, 3.0f}, {5.0f, nan}, {1e30f, 3.0f}, {1e-40f, 3.0f},
+        {3.0f, 1e-40f}, {0.3f, 0.1f}, {1.0f, 0.1f}, {1048575.9f, 1.0f}, {1048577.0f, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Bits(Fmod(c[0], c[1])), Bits(std::fmod(c[0], c[1]))) << c[0] << " mod " << c[1];
+    // A sweep over distances a few laps along paths of awkward lengths, a quarter of them
+    // on whole laps as float arithmetic makes them (just short, just past or exact).
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < 200000; ++i) {
+        const float length = 0.01f + static_cast<float>(next()) * (50.0f / 16777216.0f);
+        float x = length * static_cast<float>(next() % 64) + static_cast<float>(next()) * (length / 16777216.0f);
+        if (i % 4 == 0) x = length * static_cast<float>(next() % 64); // whole laps, often a bit off
+        ASSERT_EQ(Bits(Fmod(x, length)), Bits(std::fmod(x, length))) << x << " mod " << length;
+    }
 }

@@ -144,3 +144,28 @@ TEST_F(PathFixture, PoseMatchesPointAndDirectionAndSeesQuietEdits) {
     expectSame("after shortening");
     EXPECT_EQ(g_changes, 1);
 }
+
+// A follower carries a cursor from step to step; whatever it holds (a step forward, a
+// jump back, a path shortened under it), the pose must be the one found without it.
+TEST_F(PathFixture, CursorGivesThePoseOfAFreshSearch) {
+    path->SetControlPoints({{0, 0, 0}, {1, 0, 2}, {3, 1, 2}, {4, 0, 0}, {5, -1, -2}, {7, 0, -1}, {8, 0, 0}});
+    object->GetTransform().SetRotation(Quat::Euler(0, 30, 0));
+    BezierPath::Cursor cursor;
+    auto expectSame = [&](float d, EndBehaviour end) {
+        const BezierPath::Pose with = path->PoseAtDistance(d, end, cursor);
+        const BezierPath::Pose without = path->PoseAtDistance(d, end);
+        ASSERT_TRUE(SameBits(with.point, without.point) && SameBits(with.direction, without.direction))
+            << "d=" << d << " end " << static_cast<int>(end) << " cursor " << cursor.sample;
+    };
+    const float length = path->Length();
+    for (EndBehaviour end : {EndBehaviour::Loop, EndBehaviour::Reverse, EndBehaviour::Stop}) {
+        for (float step : {0.013f, 0.37f, 1.9f})
+            for (float d = -length; d < 3 * length; d += step) expectSame(d, end);
+        for (float d : {2 * length, 0.1f, length, -0.0f, 0.0f, NAN, INFINITY, 0.5f}) expectSame(d, end);
+    }
+    cursor.sample = 1000; // a cursor from a longer path
+    expectSame(length * 0.5f, EndBehaviour::Loop);
+    path->points.resize(4); // shortened in place under a cursor near the old end
+    cursor.sample = 128;
+    for (float d : {1.0f, 100.0f, 2.0f}) expectSame(d, EndBehaviour::Stop);
+}
