@@ -66,7 +66,12 @@ void MonoPathFollower::UpdatePosition(float dt, bool gameRunning) {
 
     distanceTravelled += speed * dt;
     const float d = DistanceTravelledWithOffset();
-    const float length = path->Length();
+    // Along the path the pose comes with the path's length (one check that the path is
+    // as built); turned toward a look target only the point is needed.
+    BezierPath::Pose pose;
+    if (overrideAllign) pose.length = path->Length();
+    else pose = path->PoseAtDistance(d, endOfPathMode, cursor_);
+    const float length = pose.length;
     // A remainder with the sign of d: any negative distance counts as at the start.
     if (gameRunning && Fmod(d, length) < kEndWindow) {
         const long long laps = static_cast<long long>(d / length);
@@ -83,7 +88,6 @@ void MonoPathFollower::UpdatePosition(float dt, bool gameRunning) {
         t.SetPosition(path->PointAtDistance(d, endOfPathMode));
         t.SetRotation(Quat::LookRotation(LookDirection(), Vec3::Up())); // looks from where it now stands
     } else {
-        const BezierPath::Pose pose = path->PoseAtDistance(d, endOfPathMode, cursor_);
         t.SetPosition(pose.point);
         t.SetRotation(facing_.Get([](Vec3 direction) { return Quat::LookRotation(direction, Vec3::Up()); }, pose.direction));
     }

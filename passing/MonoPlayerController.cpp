@@ -144,8 +144,13 @@ void MonoPlayerController::OnPhysicsStep() {
     }
     RigidBody& ball = BallBody();
     if (Input::Held() || pointingBall) {
-        const Vec3 right = body.Right().Normalized();
-        const Quat spin = spin_.Get([](Vec3 degrees) { return Quat::Euler(degrees); }, right * (200.0f * dt));
+        // The ball rolls about the character's right, 200 degrees a second.
+        const Quat spin = spin_.Get(
+            [](Quat facing, float step) {
+                const Vec3 right = (facing * Vec3::Right()).Normalized();
+                return Quat::Euler(right * (200.0f * step));
+            },
+            body.Rotation(), dt);
         ball.MoveRotation(ball.GetTransform().Rotation() * spin);
     } else if (animationPlayer && animationPlayer->CurrentClipName() != animIdle) {
         Play(animIdle, 0.25f);

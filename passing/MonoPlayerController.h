@@ -80,11 +80,10 @@ private:
         if (o) o->SetActive(shown);
     }
     // What a running step works out again and again from the same values: the heading of
-    // the held direction (it changes with the finger), the ball's spin about the
-    // character's right (with its facing) and the turn toward the heading (none left once
-    // it faces it).
+    // the held direction (it changes with the finger), the ball's spin for the
+    // character's facing and the turn toward the heading (none left once it faces it).
     Memo<Quat, float, float> heading_;
-    Memo<Quat, Vec3> spin_;
+    Memo<Quat, Quat, float> spin_;
     Memo<Quat, Quat, Quat, float> turn_;
 };
 

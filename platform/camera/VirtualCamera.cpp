@@ -12,9 +12,11 @@ namespace Dravik {
 namespace {
 uint64_t g_activations = 0;
 
-Vec3 Damp(Vec3 current, Vec3 target, float damping, float dt) {
+// `share` keeps the part of the way taken in a frame: frames of one length with one
+// damping take the same part.
+Vec3 Damp(Vec3 current, Vec3 target, float damping, float dt, Memo<float, float, float>& share) {
     if (damping <= 0 || dt <= 0) return target;
-    float a = 1.0f - std::exp(-dt / damping);
+    float a = share.Get([](float time, float constant) { return 1.0f - std::exp(-time / constant); }, dt, damping);
     return current + (target - current) * a;
 }
 } // namespace
@@ -79,11 +81,11 @@ void VirtualCamera::UpdatePlacement(float dt) {
     placedOnce_ = true;
     if (target && body == CameraBody::Follow) {
         Vec3 desired = target->GetTransform().Position() + followBody.offset;
-        t.SetPosition(snap ? desired : Damp(t.Position(), desired, followBody.damping, dt));
+        t.SetPosition(snap ? desired : Damp(t.Position(), desired, followBody.damping, dt, catchUp_));
     } else if (target && body == CameraBody::Orbital) {
         orbital.heading = Repeat(orbital.heading + Clamp(orbital.axisValue, -1, 1) * orbital.speed * dt, 360.0f);
         Vec3 desired = target->GetTransform().Position() + Quat::AngleAxis(orbital.heading, Vec3::Up()) * orbital.offset;
-        t.SetPosition(snap ? desired : Damp(t.Position(), desired, orbital.damping, dt));
+        t.SetPosition(snap ? desired : Damp(t.Position(), desired, orbital.damping, dt, catchUp_));
     }
     SceneObject* aim = lookAt.Get();
     if (!aim && body == CameraBody::Orbital) aim = target;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/camera/Camera.h"
+#include "platform/core/Memo.h"
 #include "platform/scene/ComponentIndex.h"
 #include "platform/data/Reflect.h"
 #include "platform/scene/Component.h"
@@ -97,6 +98,7 @@ public:
 private:
     uint64_t activation_ = 0;
     bool placedOnce_ = false;
+    Memo<float, float, float> catchUp_; // the damped part of the way a frame takes
     // The offset extensions on this object, in component order, listed again when the
     // scene's structure changed (an added or destroyed component bumps it), so the
     // per-frame pose reads kept pointers instead of casting every component.

@@ -67,9 +67,8 @@ float BezierPath::Length() const {
     return samples_.empty() ? 0.0f : samples_.back().distance * WorldScale();
 }
 
-float BezierPath::MapDistance(float worldDistance, EndBehaviour end, bool& backwards) const {
+float BezierPath::MapDistance(float worldDistance, float scale, EndBehaviour end, bool& backwards) const {
     backwards = false;
-    float scale = WorldScale();
     float length = samples_.back().distance;
     float d = scale > 0 ? worldDistance / scale : 0.0f;
     if (length <= 0) return 0;
@@ -133,7 +132,7 @@ Vec3 BezierPath::PointAtDistance(float distance, EndBehaviour end) const {
     bool back;
     int segment;
     float t;
-    const float d = MapDistance(distance, end, back);
+    const float d = MapDistance(distance, WorldScale(), end, back);
     Locate(d, FirstSampleAtOrPast(d, kNoHint), segment, t);
     return GetTransform().TransformPoint(LocalPoint(segment, t));
 }
@@ -144,7 +143,7 @@ Vec3 BezierPath::DirectionAtDistance(float distance, EndBehaviour end) const {
     bool back;
     int segment;
     float t;
-    const float local = MapDistance(distance, end, back);
+    const float local = MapDistance(distance, WorldScale(), end, back);
     Locate(local, FirstSampleAtOrPast(local, kNoHint), segment, t);
     Vec3 d = GetTransform().TransformDirection(LocalTangent(segment, t)).Normalized();
     return back ? -d : d;
@@ -163,12 +162,13 @@ BezierPath::Pose BezierPath::PoseAt(float distance, EndBehaviour end, size_t* hi
     bool back;
     int segment;
     float t;
-    const float local = MapDistance(distance, end, back);
+    const float scale = WorldScale();
+    const float local = MapDistance(distance, scale, end, back);
     const size_t hi = FirstSampleAtOrPast(local, hint ? *hint : kNoHint);
     if (hint) *hint = hi;
     Locate(local, hi, segment, t);
     Vec3 d = transform.TransformDirection(LocalTangent(segment, t)).Normalized();
-    return {transform.TransformPoint(LocalPoint(segment, t)), back ? -d : d};
+    return {transform.TransformPoint(LocalPoint(segment, t)), back ? -d : d, samples_.back().distance * scale};
 }
 
 Quat BezierPath::RotationAtDistance(float distance, EndBehaviour end) const {

@@ -45,10 +45,11 @@ public:
     // Unit direction of travel, world space.
     Vec3 DirectionAtDistance(float distance, EndBehaviour end = EndBehaviour::Loop) const;
     // Both at once, with the distance looked up a single time: the same values as
-    // PointAtDistance and DirectionAtDistance give.
+    // PointAtDistance and DirectionAtDistance give, and the path's Length() with them.
     struct Pose {
         Vec3 point;
         Vec3 direction;
+        float length = 0;
     };
     Pose PoseAtDistance(float distance, EndBehaviour end = EndBehaviour::Loop) const;
     // Where a follower last was along the path. A follower moves a little each step, so
@@ -80,7 +81,7 @@ private:
     }
     void Build() const;
     // Local distance in [0, length] and whether travel runs backwards there.
-    float MapDistance(float worldDistance, EndBehaviour end, bool& backwards) const;
+    float MapDistance(float worldDistance, float scale, EndBehaviour end, bool& backwards) const;
     // The first sample at or past `localDistance` (samples_.size() past the last one),
     // as a binary search finds it; `hint` and its neighbours are tried first.
     size_t FirstSampleAtOrPast(float localDistance, size_t hint) const;

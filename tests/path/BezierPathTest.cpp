@@ -106,6 +106,7 @@ TEST_F(PathFixture, FollowsItsObjectAndTellsOfEdits) {
     // Too few points: a path of no length that answers with its first point.
     path->SetControlPoints({{1, 0, 0}, {2, 0, 0}});
     EXPECT_EQ(path->Length(), 0.0f);
+    EXPECT_EQ(path->PoseAtDistance(5).length, 0.0f);
     EXPECT_EQ(path->PointAtDistance(5), Vec3(2, 0, 100));
     EXPECT_EQ(path->ClosestDistance({9, 9, 9}), 0.0f);
 }
@@ -128,6 +129,7 @@ TEST_F(PathFixture, PoseMatchesPointAndDirectionAndSeesQuietEdits) {
                 const BezierPath::Pose pose = path->PoseAtDistance(d, end);
                 EXPECT_TRUE(SameBits(pose.point, path->PointAtDistance(d, end))) << when << " d=" << d;
                 EXPECT_TRUE(SameBits(pose.direction, path->DirectionAtDistance(d, end))) << when << " d=" << d;
+                EXPECT_EQ(pose.length, length) << when;
             }
     };
     expectSame("as set");
