@@ -182,6 +182,44 @@ TEST(AutopilotSearch, HeadingIsTheOneAFullSearchChooses) {
     EXPECT_GT(safeWay, 50);
 }
 
+// The bounds that drop a heading early lean on how far a carrier gets in a step (a
+// loss a step sooner costs far more than the distance won) and on where a run may end
+// (certainly lost, near the goal, or at the last step), and the runs are laid out
+// knowing that a yaw that stops turning stays put. Carriers from standing to far faster
+// than any level's, turning slowly or at once, facing exactly along a heading (as at the
+// start of a level) or between, with the goal just ahead or far off, among crowds that
+// close in on every heading at about the same step.
+TEST(AutopilotSearch, HeadingStaysExactForFastCarriersAndCloseCalls) {
+    std::mt19937 rng(5150);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    HeadingSearch search;
+    const struct {
+        float runSpeed, turnRate;
+        int crowd;
+    } kinds[] = {{0, 270, 12}, {6, 30, 24}, {6, 5000, 24}, {40, 270, 12}, {300, 270, 6}, {2500, 720, 6}};
+    int scene = 0;
+    for (const auto& kind : kinds) {
+        for (int i = 0; i < 150; ++i, ++scene) {
+            Pitch s = MakePitch(rng, kind.crowd);
+            s.plan.runSpeed = kind.runSpeed;
+            s.plan.turnRate = kind.turnRate;
+            if (i % 4 == 1) s.plan.yawNow = HeadingSearch::HeadingOf(static_cast<int>(uniform(0, 24.99f)));
+            if (i % 3 == 0) s.plan.goal = s.plan.me + Vec3(uniform(-1.5f, 1.5f), 0, uniform(0.2f, 2.5f));
+            // A ring of opponents a few metres out: every heading meets one at about the
+            // same moment, and the comfort costs decide.
+            if (i % 2 == 0)
+                for (Opponent& o : s.opponents) {
+                    const float a = uniform(-3.2f, 3.2f), r = uniform(2.5f, 4.5f);
+                    o.position = s.plan.me + Vec3(std::sin(a) * r, 0, std::cos(a) * r);
+                }
+            const float full = FullHeadingSearch(s.plan, s.opponents, s.boxes);
+            const float quick = search.Choose(s.plan, s.opponents, s.boxes);
+            ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << scene << " (speed " << kind.runSpeed << ", turn "
+                                               << kind.turnRate << "): full " << full << ", quick " << quick;
+        }
+    }
+}
+
 // Equal costs go to the earlier heading: standing still with the last heading between
 // 0 and 7.5 degrees, both cost the same, and 0 comes first.
 TEST(AutopilotSearch, HeadingTieGoesToTheEarlierHeading) {

@@ -1,0 +1,42 @@
+// Four lanes at once for the autopilot's searches: the compiler's vector types do each
+// lane's float operation as plain code does it (the same rounding, no fused steps), four
+// at a time. A comparison gives -1 in the lanes where it holds and 0 elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace Dravik::App::Lanes4 {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Mask4 = int32_t __attribute__((vector_size(16)));
+
+inline Float4 Load(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline Mask4 Load(const int32_t* p) {
+    Mask4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+inline void Store(int32_t* p, Mask4 v) { std::memcpy(p, &v, sizeof v); }
+inline Mask4 Bits(Float4 v) {
+    Mask4 m;
+    std::memcpy(&m, &v, sizeof m);
+    return m;
+}
+// Where `m` holds, `a`; elsewhere `b`.
+inline Float4 Select(Mask4 m, Float4 a, Float4 b) {
+    const Mask4 bits = (m & Bits(a)) | (~m & Bits(b));
+    Float4 v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+inline Float4 Splat(float f) { return Float4{f, f, f, f}; }
+inline bool Any(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+inline bool All(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
+} // namespace Dravik::App::Lanes4
