@@ -64,25 +64,4 @@ void HeadingFan::Turn(size_t group, int step) {
     }
 }
 
-void HeadingFan::LayOutNext(size_t group) {
-    const size_t first = group * kGroup;
-    const int k = laid_[group]++;
-    Step& s = steps_[static_cast<size_t>(k)];
-    if (turning_[group]) Turn(group, k);
-    // Then step: the carrier by the stride along its facing, the ball ahead of it (the
-    // + 0 is the ball's lift's x and z, kept so the bits are those of the vector sum).
-    const Step& before = steps_[static_cast<size_t>(k > 0 ? k - 1 : 0)];
-    const float* fromX = k > 0 ? before.posX.data() : startX_.data();
-    const float* fromZ = k > 0 ? before.posZ.data() : startZ_.data();
-    const Float4 dirX = Load(dirX_.data() + first), dirZ = Load(dirZ_.data() + first);
-    const Float4 posX = Load(fromX + first) + dirX * stride_, posZ = Load(fromZ + first) + dirZ * stride_;
-    Store(s.yaw.data() + first, Load(yaw_.data() + first));
-    Store(s.dirX.data() + first, dirX);
-    Store(s.dirZ.data() + first, dirZ);
-    Store(s.posX.data() + first, posX);
-    Store(s.posZ.data() + first, posZ);
-    Store(s.ballX.data() + first, (posX + dirX * kBallAhead) + 0.0f);
-    Store(s.ballZ.data() + first, (posZ + dirZ * kBallAhead) + 0.0f);
-}
-
 } // namespace Dravik::App

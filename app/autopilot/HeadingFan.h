@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/autopilot/Lanes4.h"
 #include "app/autopilot/RunPlan.h"
 #include "platform/core/Math.h"
 
@@ -47,7 +48,29 @@ public:
     Vec3 Direction(float yaw);
 
 private:
-    void LayOutNext(size_t group);
+    // Inline: the searches lay out a step of a group between tests of the same group,
+    // and the call would cost as much as the step.
+    void LayOutNext(size_t group) {
+        using namespace Lanes4;
+        const size_t first = group * kGroup;
+        const int k = laid_[group]++;
+        Step& s = steps_[static_cast<size_t>(k)];
+        if (turning_[group]) Turn(group, k);
+        // Then step: the carrier by the stride along its facing, the ball ahead of it
+        // (the + 0 is the ball's lift's x and z, kept so the bits are those of the
+        // vector sum).
+        const float* fromX = k > 0 ? steps_[static_cast<size_t>(k - 1)].posX.data() : startX_.data();
+        const float* fromZ = k > 0 ? steps_[static_cast<size_t>(k - 1)].posZ.data() : startZ_.data();
+        const Float4 dirX = Load(dirX_.data() + first), dirZ = Load(dirZ_.data() + first);
+        const Float4 posX = Load(fromX + first) + dirX * stride_, posZ = Load(fromZ + first) + dirZ * stride_;
+        Store(s.yaw.data() + first, Load(yaw_.data() + first));
+        Store(s.dirX.data() + first, dirX);
+        Store(s.dirZ.data() + first, dirZ);
+        Store(s.posX.data() + first, posX);
+        Store(s.posZ.data() + first, posZ);
+        Store(s.ballX.data() + first, (posX + dirX * Foresight::kBallAhead) + 0.0f);
+        Store(s.ballZ.data() + first, (posZ + dirZ * Foresight::kBallAhead) + 0.0f);
+    }
     void Turn(size_t group, int step);
 
     Lanes heading_{}, startX_{}, startZ_{};

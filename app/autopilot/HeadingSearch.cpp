@@ -143,39 +143,33 @@ void HeadingSearch::Foresee(const RunPlan& plan) {
     std::array<int32_t, kLanes> end{}, endStep{}; // 0: open, 1: lost, 2: may arrive
     const float arrivedBound = (kArrived + slop_) * (kArrived + slop_);
     const float gx = plan.goal.x, gz = plan.goal.z;
-    // Lanes go in groups of four, side by side; a group whose runs have all found their
-    // end is looked at no more.
-    std::array<uint8_t, kLanes / HeadingFan::kGroup> open;
-    for (size_t g = 0; g < open.size(); ++g) open[g] = static_cast<uint8_t>(g * HeadingFan::kGroup);
-    size_t openCount = open.size();
-    for (int k = 0; k < kSteps && openCount > 0; ++k) {
-        const HeadingFan::Step& s = fan_.At(k);
-        const Threat* threat = threats_.data() + threatsFrom_[static_cast<size_t>(k)];
-        const Threat* threatsEnd = threats_.data() + threatsFrom_[static_cast<size_t>(k) + 1];
-        size_t stillOpen = 0;
-        for (size_t n = 0; n < openCount; ++n) {
-            const size_t first = open[n];
-            fan_.LayOut(static_cast<int>(first), k + 1);
+    // Four lanes go side by side, a group at a time, step by step until each of its
+    // runs has found how it ends.
+    for (int first = 0; first < kLanes; first += HeadingFan::kGroup) {
+        Mask4 ends = {}, endSteps = {};
+        for (int k = 0; k < kSteps; ++k) {
+            fan_.LayOut(first, k + 1);
+            const HeadingFan::Step& s = fan_.At(k);
             const Float4 bx = Load(s.ballX.data() + first), bz = Load(s.ballZ.data() + first);
             Mask4 hit = {};
             for (const GroundBox& b : boxes_) hit |= (bx > b.loX) & (bx < b.hiX) & (bz > b.loZ) & (bz < b.hiZ);
-            for (const Threat* h = threat; h < threatsEnd; ++h) {
+            const Threat* threatsEnd = threats_.data() + threatsFrom_[static_cast<size_t>(k) + 1];
+            for (const Threat* h = threats_.data() + threatsFrom_[static_cast<size_t>(k)]; h < threatsEnd; ++h) {
                 const Float4 dx = bx - h->x, dz = bz - h->z;
                 hit |= dx * dx + dz * dz < h->touchSquared;
             }
             const Float4 dx = Load(s.posX.data() + first) - gx, dz = Load(s.posZ.data() + first) - gz;
             const Mask4 arrives = dx * dx + dz * dz < arrivedBound;
-            // A loss before arriving; the first step that shows either decides.
+            // A certain loss counts before arriving at the same step; the first step that
+            // shows either decides.
             const Mask4 now = (hit & 1) | (~hit & arrives & 2);
-            Mask4 ends = Load(end.data() + first);
             const Mask4 decides = (ends == 0) & (now != 0);
             ends += decides & now;
-            Store(end.data() + first, ends);
-            Store(endStep.data() + first, Load(endStep.data() + first) + (decides & k));
-            const Mask4 undecided = ends == 0;
-            if (Any(undecided)) open[stillOpen++] = static_cast<uint8_t>(first);
+            endSteps += decides & k;
+            if (!Any(ends == 0)) break;
         }
-        openCount = stillOpen;
+        Store(end.data() + first, ends);
+        Store(endStep.data() + first, endSteps);
     }
 
     for (int i = 0; i < kHeadings; ++i) {
