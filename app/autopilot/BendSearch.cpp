@@ -5,6 +5,7 @@
 
 #include "app/autopilot/ArcSampler.h"
 #include "app/autopilot/Foresight.h"
+#include "app/autopilot/Lanes4.h"
 #include "passing/BallTransitionInfo.h"
 
 namespace Dravik::App {
@@ -13,6 +14,7 @@ using AutopilotView::Box;
 using AutopilotView::Opponent;
 using Source::BallTransitionInfo;
 using namespace Foresight;
+using namespace Lanes4;
 
 namespace {
 
@@ -39,22 +41,24 @@ bool BendSearch::FlyCost(const BendPlan& plan, int index, const std::vector<Oppo
         for (const Box& b : boxes)
             if (b.Contains(p, 0.35f)) cost += 1000;
         if (!plan.charged) {
-            for (size_t j = 0; j < opponents.size(); ++j) {
-                const Opponent& o = opponents[j];
-                Vec3 at;
-                if (o.follow != 0) {
+            // Four opponents at a time are tested for whether they can matter here: a
+            // prediction lies within ReachSpeed * t of where it stands, so one farther
+            // off than that and the comfort distance adds nothing (a goalkeeper always
+            // counts). The few that can are then worked out one by one, in their order.
+            for (size_t g = 0; g < stride_; g += 4) {
+                const Float4 clear = kComfort + 1 + Load(reachSpeed_.data() + g) * t + slop;
+                const Float4 dx = p.x - Load(x_.data() + g), dz = p.z - Load(z_.data() + g);
+                const Mask4 skip = ~Load(keeper_.data() + g) & (dx * dx + dz * dz > clear * clear);
+                if (All(skip)) continue;
+                for (size_t i = 0; i < 4; ++i) {
+                    if (skip[i]) continue;
+                    const Opponent& o = opponents[g + i];
                     // A goalkeeper slides along with the ball rather than running at it.
-                    at = o.position + Vec3(o.follow * (p.x - F.x), 0, 0);
-                } else {
-                    // Its prediction lies within ReachSpeed * t of where it stands: one
-                    // farther off than that and the comfort distance adds nothing here.
-                    const float clear = kComfort + 1 + reachSpeed_[j] * t + slop;
-                    if (FlatSquared(p, o.position) > clear * clear) continue;
-                    at = Predict(o, p, t);
+                    const Vec3 at = o.follow != 0 ? o.position + Vec3(o.follow * (p.x - F.x), 0, 0) : Predict(o, p, t);
+                    const float d = Flat(p, at);
+                    if (d < kTouch + 0.3f) cost += 1000;
+                    else if (d < kComfort + 1) cost += (kComfort + 1 - d) * 2;
                 }
-                const float d = Flat(p, at);
-                if (d < kTouch + 0.3f) cost += 1000;
-                else if (d < kComfort + 1) cost += (kComfort + 1 - d) * 2;
             }
         }
         if (cost >= limit) return false; // costs only grow
@@ -63,12 +67,21 @@ bool BendSearch::FlyCost(const BendPlan& plan, int index, const std::vector<Oppo
 }
 
 float BendSearch::Choose(const BendPlan& plan, const std::vector<Opponent>& opponents, const std::vector<Box>& boxes) {
-    reachSpeed_.clear();
+    // The opponents side by side in whole groups of four; the padding stands far off.
+    stride_ = (opponents.size() + 3) / 4 * 4;
+    reachSpeed_.assign(stride_, 0);
+    x_.assign(stride_, 1e30f);
+    z_.assign(stride_, 1e30f);
+    keeper_.assign(stride_, 0);
     extent_ = fastest_ = 0;
-    for (const Opponent& o : opponents) {
-        reachSpeed_.push_back(ReachSpeed(o));
+    for (size_t j = 0; j < opponents.size(); ++j) {
+        const Opponent& o = opponents[j];
+        reachSpeed_[j] = ReachSpeed(o);
+        x_[j] = o.position.x;
+        z_[j] = o.position.z;
+        keeper_[j] = o.follow != 0 ? -1 : 0;
         extent_ = std::max({extent_, std::fabs(o.position.x), std::fabs(o.position.z)});
-        fastest_ = std::max(fastest_, reachSpeed_.back());
+        fastest_ = std::max(fastest_, reachSpeed_[j]);
     }
     float best = 1e30f, bend = plan.bendBefore;
     for (int i = 0; i < BendPlan::kBends; ++i) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "app/autopilot/AutopilotView.h"
@@ -38,7 +39,11 @@ private:
     bool FlyCost(const BendPlan& plan, int index, const std::vector<AutopilotView::Opponent>& opponents,
                  const std::vector<AutopilotView::Box>& boxes, float limit, float& cost) const;
 
-    std::vector<float> reachSpeed_; // per opponent (kept so an aim allocates nothing)
+    // Per opponent, side by side in groups of four (kept so an aim allocates nothing):
+    // how fast its prediction can move, where it stands, whether it keeps goal (-1).
+    size_t stride_ = 0;
+    std::vector<float> reachSpeed_, x_, z_;
+    std::vector<int32_t> keeper_;
     float extent_ = 0, fastest_ = 0;
 };
 
