@@ -17,15 +17,30 @@ using namespace Lanes4;
 namespace {
 
 constexpr float kArrived = 1.5f; // this near the goal the rest of the plan is moot
-constexpr int kLanes = HeadingFan::kLanes;
+constexpr int kGroup = HeadingFan::kGroup;
 
 // What touching an opponent or running the ball into a border at `t` costs: more the
 // sooner it happens.
 float LossAt(float t) { return 2000 * (2 - t / kPlanSeconds); }
 
-// Room for the rounding of a handful of float sums that come to about `total`: each is
-// off by at most a 16-millionth of it.
-float SumRoom(float total) { return std::fabs(total) * 1e-6f + 1e-3f; }
+// Where one of four runs stands at a step.
+struct Lanes {
+    Float4 posX, posZ, ballX, ballZ;
+};
+
+// Where an opponent will be at `t` on each of four runs, as Predict puts it for one:
+// where it was running, or, once the ball is within notice and chase, up to the ball.
+void Predict4(const Opponent& o, const Lanes& at, float t, Float4& x, Float4& z) {
+    const Float4 toX = at.ballX - o.position.x, toZ = at.ballZ - o.position.z;
+    // The length of (toX, 0, toZ): adding the 0 * 0 changes nothing.
+    const Float4 length = Sqrt(toX * toX + toZ * toZ);
+    const Mask4 noticed = length < kNoticeRadius + o.speed * t;
+    const Float4 reach = Min(Splat(o.speed * t), Max(Splat(0), length - 0.1f));
+    const Mask4 unit = length > 0.00001f; // Normalized: zero when too short
+    const Float4 nx = Select(unit, toX / length, Splat(0)), nz = Select(unit, toZ / length, Splat(0));
+    x = Select(noticed, o.position.x + nx * reach, Splat(o.position.x + o.velocity.x * t));
+    z = Select(noticed, o.position.z + nz * reach, Splat(o.position.z + o.velocity.z * t));
+}
 
 } // namespace
 
@@ -68,227 +83,114 @@ void HeadingSearch::GatherNear(const RunPlan& plan, const std::vector<Opponent>&
 void HeadingSearch::MarkReach() {
     // What the opponents can do at each moment of the plan is the same for every heading.
     const size_t count = near_.size();
-    // Rows of whole groups of four, so a run tests four opponents at once; the padding
-    // stands far off and is never in reach.
-    nearStride_ = (count + 3) / 4 * 4;
-    nearX_.assign(nearStride_, 1e30f);
-    nearZ_.assign(nearStride_, 1e30f);
-    for (size_t j = 0; j < count; ++j) nearX_[j] = near_[j].o.position.x, nearZ_[j] = near_[j].o.position.z;
-    clearSquared_.assign(static_cast<size_t>(kSteps) * nearStride_, -1.0f);
-    threats_.resize(static_cast<size_t>(kSteps) * count); // at most one per opponent and step
-    uint32_t threats = 0;
+    clearSquared_.resize(static_cast<size_t>(kSteps) * count);
     for (int k = 0; k < kSteps; ++k) {
         const float t = TimeAt(k);
-        threatsFrom_[static_cast<size_t>(k)] = threats;
-        float* clear = clearSquared_.data() + static_cast<size_t>(k) * nearStride_;
+        float* clear = clearSquared_.data() + static_cast<size_t>(k) * count;
         for (size_t j = 0; j < count; ++j) {
             const Near& n = near_[j];
-            if (n.slack > n.closing * t) {
-                clear[j] = -1; // out of reach this early in the plan
-                continue;
-            }
-            // Where it is predicted to be lies within reachSpeed * t of where it stands:
-            // when both the carrier and the ball are farther than that and the comfort
-            // distance, it adds nothing now.
+            // Out of reach this early in the plan: -1. Else its prediction lies within
+            // reachSpeed * t of where it stands: when both the carrier and the ball are
+            // farther than that and the comfort distance, it adds nothing now.
             const float c = kComfort + n.reachSpeed * t + slop_;
-            clear[j] = c * c;
-            // One that notices the ball and can run to within touching distance of it
-            // by now surely touches it: its prediction moves it straight at the ball by
-            // its speed times the time, or up to the ball.
-            const float touch = kTouch + n.o.speed * t - slop_;
-            if (n.o.speed >= 0 && touch > 0) threats_[threats++] = {n.o.position.x, n.o.position.z, touch * touch};
+            clear[j] = n.slack > n.closing * t ? -1 : c * c;
         }
     }
-    threatsFrom_[static_cast<size_t>(kSteps)] = threats;
 }
 
-float HeadingSearch::LeastToGoal(Vec3 pos, Vec3 goal, float toGoal, float yaw, Vec3 dirNow, float heading,
-                                 Vec3 dirHeading, float run) const {
-    // From here on the yaw turns steadily from where it is to the heading and stays
-    // there, so every step goes in a direction between the two. Along the line to the
-    // goal such steps gain at most their length times the best cosine in that range:
-    // 1 when the goal lies within it, else the nearer end's.
-    const float gx = goal.x - pos.x, gz = goal.z - pos.z;
-    float along = toGoal; // the best dot product of a direction in range with the goal's offset
-    if (std::fabs(heading - yaw) < 179 && toGoal > 1e-3f) {
-        auto cross = [](float ax, float az, float bx, float bz) { return ax * bz - az * bx; };
-        const float turn = cross(dirNow.x, dirNow.z, dirHeading.x, dirHeading.z);
-        const float fromNow = cross(dirNow.x, dirNow.z, gx, gz), toHeading = cross(gx, gz, dirHeading.x, dirHeading.z);
-        const bool within = turn >= 0 ? (fromNow >= 0 && toHeading >= 0) : (fromNow <= 0 && toHeading <= 0);
-        if (!within) {
-            const float best = std::max(dirNow.x * gx + dirNow.z * gz, dirHeading.x * gx + dirHeading.z * gz);
-            along = std::min(toGoal, best + 1e-4f * toGoal); // with room for rounding
-        }
+void HeadingSearch::RunGroup(const RunPlan& plan, int first, Candidate& best) {
+    // Each lane adds what a run of its own would add, in the same order; a lane where
+    // nothing is added gets + 0, which leaves a sum's bits as they are.
+    Float4 cost, heading, headingX, headingZ;
+    Mask4 live, index;
+    for (int i = 0; i < kGroup; ++i) {
+        const int lane = first + i;
+        const float h = HeadingOf(std::min(lane, kHeadings - 1));
+        const Vec3 dir = fan_.Direction(h);
+        heading[i] = h;
+        headingX[i] = dir.x;
+        headingZ[i] = dir.z;
+        cost[i] = std::fabs(h - plan.lastHeading) * 0.01f;
+        live[i] = lane < kHeadings ? -1 : 0; // the padding runs nothing
+        index[i] = lane;
     }
-    const float gain = run * std::max(0.0f, along / std::max(toGoal, 1e-3f));
-    return std::max(0.0f, toGoal - gain - slop_);
-}
-
-float HeadingSearch::LossAhead(const Outlook& outlook, float costSoFar) {
-    // A run certainly lost at step k ends at some step j <= k with its loss and its
-    // distance to the goal added. At j = k that is the loss and the distance there;
-    // each step sooner the loss costs 83 more while the carrier stood at most a
-    // stride nearer the goal, so no sooner end adds less. What is given away covers
-    // the rounding of the sums.
-    const float room = SumRoom(costSoFar + outlook.lossCost + outlook.goalThere);
-    return outlook.lossCost + std::max(0.0f, outlook.goalThere - room);
-}
-
-void HeadingSearch::Foresee(const RunPlan& plan) {
-    // A look along all the headings at once for how each run may end: with a loss that
-    // is certain (the ball in a border box, the same test the run makes, or within a
-    // sure touch of an opponent, see MarkReach) or near the goal (with room for
-    // rounding). The first of the two fixes how the run may end, as a run would meet
-    // them step by step.
-    std::array<int32_t, kLanes> end{}, endStep{}; // 0: open, 1: lost, 2: may arrive
-    const float arrivedBound = (kArrived + slop_) * (kArrived + slop_);
     const float gx = plan.goal.x, gz = plan.goal.z;
-    // Four lanes go side by side, a group at a time, step by step until each of its
-    // runs has found how it ends.
-    for (int first = 0; first < kLanes; first += HeadingFan::kGroup) {
-        Mask4 ends = {}, endSteps = {};
-        for (int k = 0; k < kSteps; ++k) {
-            fan_.LayOut(first, k + 1);
-            const HeadingFan::Step& s = fan_.At(k);
-            const Float4 bx = Load(s.ballX.data() + first), bz = Load(s.ballZ.data() + first);
-            Mask4 hit = {};
-            for (const GroundBox& b : boxes_) hit |= (bx > b.loX) & (bx < b.hiX) & (bz > b.loZ) & (bz < b.hiZ);
-            const Threat* threatsEnd = threats_.data() + threatsFrom_[static_cast<size_t>(k) + 1];
-            for (const Threat* h = threats_.data() + threatsFrom_[static_cast<size_t>(k)]; h < threatsEnd; ++h) {
-                const Float4 dx = bx - h->x, dz = bz - h->z;
-                hit |= dx * dx + dz * dz < h->touchSquared;
-            }
-            const Float4 dx = Load(s.posX.data() + first) - gx, dz = Load(s.posZ.data() + first) - gz;
-            const Mask4 arrives = dx * dx + dz * dz < arrivedBound;
-            // A certain loss counts before arriving at the same step; the first step that
-            // shows either decides.
-            const Mask4 now = (hit & 1) | (~hit & arrives & 2);
-            const Mask4 decides = (ends == 0) & (now != 0);
-            ends += decides & now;
-            endSteps += decides & k;
-            if (!Any(ends == 0)) break;
-        }
-        Store(end.data() + first, ends);
-        Store(endStep.data() + first, endSteps);
-    }
-
-    for (int i = 0; i < kHeadings; ++i) {
-        const auto lane = static_cast<size_t>(i);
-        Outlook& o = outlooks_[lane];
-        const float penalty = std::fabs(HeadingOf(i) - plan.lastHeading) * 0.01f;
-        if (end[lane] == 2) {
-            o = {{penalty, i}, Outlook::End::Arrives, endStep[lane], 0, 0};
-            continue;
-        }
-        const int step = end[lane] == 1 ? endStep[lane] : kSteps - 1;
-        const HeadingFan::Step& s = fan_.At(step);
-        const float toGoal = Vec2(s.posX[lane] - gx, s.posZ[lane] - gz).Length();
-        if (end[lane] == 1) {
-            // (LossAhead counts the distance only while a stride is far shorter than
-            // what a step sooner adds to a loss.)
-            o = {{0, i}, Outlook::End::Lost, step, LossAt(TimeAt(step)), stepBound_ < 40 ? toGoal : 0};
-            o.least.cost = penalty + LossAhead(o, penalty);
-        } else {
-            // Never near the goal: it ends at the last step, or sooner with a loss that
-            // costs more than the last step's.
-            const float rest = std::min(toGoal, LossAt(TimeAt(kSteps - 1)));
-            o = {{penalty + rest, i}, Outlook::End::Open, step, rest, 0};
-        }
-    }
-}
-
-bool HeadingSearch::Run(const RunPlan& plan, const Outlook& outlook, Candidate best, float& cost) {
-    const int index = outlook.least.index;
-    const auto lane = static_cast<size_t>(index);
-    const float heading = HeadingOf(index);
-    const Vec3 dirHeading = fan_.Direction(heading);
-    cost = std::fabs(heading - plan.lastHeading) * 0.01f;
-    bool lost = false;
-    float toGoal = Flat(plan.me, plan.goal);
     for (int k = 0; k < kSteps; ++k) {
-        fan_.LayOut(index, k + 1);
+        fan_.LayOut(first, k + 1);
         const HeadingFan::Step& s = fan_.At(k);
-        const Vec3 pos(s.posX[lane], plan.me.y, s.posZ[lane]), ballAt(s.ballX[lane], fan_.BallY(), s.ballZ[lane]);
+        const Lanes at{Load(s.posX.data() + first), Load(s.posZ.data() + first), Load(s.ballX.data() + first),
+                       Load(s.ballZ.data() + first)};
         const float t = TimeAt(k);
-        for (const GroundBox& b : boxes_)
-            if (b.Holds(ballAt.x, ballAt.z)) {
-                cost += LossAt(t);
-                lost = true;
-            }
-        // Four opponents at a time are tested for whether they can add anything now; the
-        // few that can are then run one by one, in their order.
-        const float* clear = clearSquared_.data() + static_cast<size_t>(k) * nearStride_;
-        for (size_t g = 0; g < nearStride_; g += 4) {
-            const Float4 c = Load(clear + g), ox = Load(nearX_.data() + g), oz = Load(nearZ_.data() + g);
-            const Float4 bdx = ballAt.x - ox, bdz = ballAt.z - oz, pdx = pos.x - ox, pdz = pos.z - oz;
-            // Out of reach this early in the plan (-1), or both the ball and the carrier
-            // beyond where its prediction can put it and the comfort distance.
-            const Mask4 skip = (c < 0) | ((bdx * bdx + bdz * bdz > c) & (pdx * pdx + pdz * pdz > c));
-            if (All(skip)) continue;
-            for (size_t i = 0; i < 4; ++i) {
-                if (skip[i]) continue;
-                const Vec3 e = Predict(near_[g + i].o, ballAt, t);
-                // The nearer of the two, with one square root (it keeps the order).
-                const float d = std::sqrt(std::min(FlatSquared(ballAt, e), FlatSquared(pos, e)));
-                if (d < kTouch) {
-                    cost += LossAt(t);
-                    lost = true;
-                } else if (d < kComfort) {
-                    cost += (kComfort - d) * (kComfort - d) * 4;
-                }
-            }
+        const Float4 loss = Splat(LossAt(t)), none = Splat(0);
+        Mask4 lost = {};
+        for (const GroundBox& b : boxes_) {
+            const Mask4 in = live & (at.ballX > b.loX) & (at.ballX < b.hiX) & (at.ballZ > b.loZ) & (at.ballZ < b.hiZ);
+            cost += Select(in, loss, none);
+            lost |= in;
         }
-        // The distance to the goal matters once the run may end: with a loss, where it
-        // may arrive, at the last step. Before, the quick look found it out of reach.
-        if (lost || k >= outlook.step || outlook.end == Outlook::End::Arrives) {
-            toGoal = Flat(pos, plan.goal);
-            if (toGoal < kArrived || lost) break;
+        const float* clear = clearSquared_.data() + static_cast<size_t>(k) * near_.size();
+        for (size_t j = 0; j < near_.size(); ++j) {
+            if (clear[j] < 0) continue; // out of reach this early in the plan
+            const Opponent& o = near_[j].o;
+            const Float4 bx = at.ballX - o.position.x, bz = at.ballZ - o.position.z;
+            const Float4 px = at.posX - o.position.x, pz = at.posZ - o.position.z;
+            const Mask4 near = live & ~((bx * bx + bz * bz > clear[j]) & (px * px + pz * pz > clear[j]));
+            if (!Any(near)) continue;
+            Float4 ex, ez;
+            Predict4(o, at, t, ex, ez);
+            // The nearer of the ball and the carrier, with one square root (it keeps the order).
+            const Float4 ebx = at.ballX - ex, ebz = at.ballZ - ez, epx = at.posX - ex, epz = at.posZ - ez;
+            const Float4 d = Sqrt(Min(ebx * ebx + ebz * ebz, epx * epx + epz * epz));
+            const Mask4 touch = near & (d < kTouch), close = near & ~(d < kTouch) & (d < kComfort);
+            cost += Select(touch, loss, none);
+            cost += Select(close, (kComfort - d) * (kComfort - d) * 4, none);
+            lost |= touch;
         }
-        if (k + 1 == kSteps) break;
-        // Costs only grow: when even the least the rest of the run adds cannot beat the
-        // best, drop the heading.
-        float ahead = 0;
-        switch (outlook.end) {
-        case Outlook::End::Lost:
-            ahead = k < outlook.step ? LossAhead(outlook, cost) : 0;
-            break;
-        case Outlook::End::Open:
-            ahead = outlook.lossCost;
-            break;
-        case Outlook::End::Arrives:
-            // The rest ends no nearer the goal than the steps left can take it.
-            ahead = LeastToGoal(pos, plan.goal, toGoal, s.yaw[lane], Vec3(s.dirX[lane], 0, s.dirZ[lane]), heading,
-                                dirHeading, stepBound_ * static_cast<float>(kSteps - 1 - k));
-            break;
+        // A run ends lost, near the goal or at the last step, with the distance left.
+        const Float4 dx = at.posX - gx, dz = at.posZ - gz;
+        const Float4 toGoal = Sqrt(dx * dx + dz * dz);
+        const Mask4 ends = k + 1 == kSteps ? live : live & (lost | (toGoal < kArrived));
+        if (Any(ends)) {
+            const Float4 total = cost + toGoal;
+            for (int i = 0; i < kGroup; ++i)
+                if (ends[i] && Beats({total[i], first + i}, best)) best = {total[i], first + i};
+            live &= ~ends;
         }
-        if (!Beats({cost + ahead, index}, best)) return false;
+        if (!Any(live)) return;
+        // Costs only grow, and the rest of a run ends no nearer the goal than the steps
+        // left can take it: from here the yaw turns steadily from where it is to the
+        // heading and stays there, so along the line to the goal each step gains at most
+        // its length times the best cosine in that range (1 when the goal lies within
+        // it, else the nearer end's). When even that cannot beat the best, the run stops.
+        const Float4 yaw = Load(s.yaw.data() + first), nowX = Load(s.dirX.data() + first),
+                     nowZ = Load(s.dirZ.data() + first);
+        const Float4 ox = gx - at.posX, oz = gz - at.posZ;
+        const Float4 turn = nowX * headingZ - nowZ * headingX;
+        const Float4 fromNow = nowX * oz - nowZ * ox, toHeading = ox * headingZ - oz * headingX;
+        const Mask4 inRange = ((turn >= 0) & (fromNow >= 0) & (toHeading >= 0)) |
+                              (~(turn >= 0) & (fromNow <= 0) & (toHeading <= 0));
+        const Mask4 bounded = (Abs(heading - yaw) < 179) & (toGoal > 1e-3f) & ~inRange;
+        const Float4 bestCos = Max(nowX * ox + nowZ * oz, headingX * ox + headingZ * oz);
+        const Float4 along = Select(bounded, Min(toGoal, bestCos + 1e-4f * toGoal), toGoal);
+        const float run = stepBound_ * static_cast<float>(kSteps - 1 - k);
+        const Float4 gain = run * Max(Splat(0), along / Max(toGoal, Splat(1e-3f)));
+        const Float4 bound = cost + Max(Splat(0), toGoal - gain - slop_);
+        live &= (bound < best.cost) | ((bound == best.cost) & (index < best.index));
+        if (!Any(live)) return;
     }
-    cost += toGoal;
-    return true;
 }
 
 float HeadingSearch::Choose(const RunPlan& plan, const std::vector<Opponent>& opponents, const std::vector<Box>& boxes) {
     fan_.Begin(plan);
     GatherNear(plan, opponents, boxes);
-    Foresee(plan);
-    // The headings run in the order of the least they can cost: the likeliest best runs
-    // first, the others have a low bar to clear, and once a heading's least cost cannot
-    // beat the best, neither can any after it. Choosing by cost and then by index gives
-    // what trying them in order would.
-    std::array<bool, kHeadings> tried{};
+    // The group holding last frame's heading first (the likeliest best: the others then
+    // have a low bar to clear), then the others outwards from it.
+    const int last = std::clamp(static_cast<int>(std::lround(plan.lastHeading / 7.5f)) + kHeadings / 2, 0, kHeadings - 1);
+    const int groups = HeadingFan::kLanes / kGroup, start = last / kGroup;
     Candidate best{1e30f, -1};
-    for (;;) {
-        int next = -1;
-        for (int i = 0; i < kHeadings; ++i)
-            if (!tried[static_cast<size_t>(i)] &&
-                (next < 0 || Beats(outlooks_[static_cast<size_t>(i)].least, outlooks_[static_cast<size_t>(next)].least)))
-                next = i;
-        if (next < 0) break;
-        const Outlook& o = outlooks_[static_cast<size_t>(next)];
-        if (!Beats(o.least, best)) break;
-        tried[static_cast<size_t>(next)] = true;
-        float cost = 0;
-        if (Run(plan, o, best, cost) && Beats({cost, next}, best)) best = {cost, next};
+    for (int n = 0; n < groups * 2; ++n) {
+        const int g = start + (n % 2 == 0 ? n / 2 : -(n / 2 + 1));
+        if (g >= 0 && g < groups) RunGroup(plan, g * kGroup, best);
     }
     return best.index < 0 ? 0.0f : HeadingOf(best.index);
 }

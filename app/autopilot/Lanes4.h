@@ -3,6 +3,7 @@
 // at a time. A comparison gives -1 in the lanes where it holds and 0 elsewhere.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -36,6 +37,16 @@ inline Float4 Select(Mask4 m, Float4 a, Float4 b) {
     return v;
 }
 inline Float4 Splat(float f) { return Float4{f, f, f, f}; }
+inline Float4 Sqrt(Float4 v) { return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])}; }
+inline Float4 Abs(Float4 v) { // the sign bit cleared, as std::fabs does
+    const Mask4 bits = Bits(v) & 0x7fffffff;
+    Float4 r;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+}
+// std::min and std::max lane by lane: the second when it is less (more), else the first.
+inline Float4 Min(Float4 a, Float4 b) { return Select(b < a, b, a); }
+inline Float4 Max(Float4 a, Float4 b) { return Select(a < b, b, a); }
 inline bool Any(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 inline bool All(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 
