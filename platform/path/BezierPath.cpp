@@ -23,18 +23,28 @@ void BezierPath::NotifyChanged() {
     OnPathChanged.Raise();
 }
 
-Vec3 BezierPath::LocalPoint(int segment, float t) const {
-    const Vec3* p = &points[static_cast<size_t>(segment) * 3];
+namespace {
+
+// The cubic through the four points of a segment at t in [0, 1], and its derivative;
+// small enough to be inlined into the per-step pose.
+inline Vec3 CubicPoint(const Vec3* p, float t) {
     float u = 1 - t;
     return p[0] * (u * u * u) + p[1] * (3 * u * u * t) + p[2] * (3 * u * t * t) + p[3] * (t * t * t);
 }
 
-Vec3 BezierPath::LocalTangent(int segment, float t) const {
-    const Vec3* p = &points[static_cast<size_t>(segment) * 3];
+inline Vec3 CubicTangent(const Vec3* p, float t) {
     float u = 1 - t;
     Vec3 d = (p[1] - p[0]) * (3 * u * u) + (p[2] - p[1]) * (6 * u * t) + (p[3] - p[2]) * (3 * t * t);
     if (d.SqrLength() < 1e-12f) d = p[3] - p[0]; // handles on the anchors
     return d;
+}
+
+} // namespace
+
+Vec3 BezierPath::LocalPoint(int segment, float t) const { return CubicPoint(&points[static_cast<size_t>(segment) * 3], t); }
+
+Vec3 BezierPath::LocalTangent(int segment, float t) const {
+    return CubicTangent(&points[static_cast<size_t>(segment) * 3], t);
 }
 
 void BezierPath::Build() const {
@@ -167,8 +177,9 @@ BezierPath::Pose BezierPath::PoseAt(float distance, EndBehaviour end, size_t* hi
     const size_t hi = FirstSampleAtOrPast(local, hint ? *hint : kNoHint);
     if (hint) *hint = hi;
     Locate(local, hi, segment, t);
-    Vec3 d = transform.TransformDirection(LocalTangent(segment, t)).Normalized();
-    return {transform.TransformPoint(LocalPoint(segment, t)), back ? -d : d, samples_.back().distance * scale};
+    const Vec3* p = &points[static_cast<size_t>(segment) * 3];
+    Vec3 d = transform.TransformDirection(CubicTangent(p, t)).Normalized();
+    return {transform.TransformPoint(CubicPoint(p, t)), back ? -d : d, samples_.back().distance * scale};
 }
 
 Quat BezierPath::RotationAtDistance(float distance, EndBehaviour end) const {
