@@ -157,6 +157,7 @@ void HeadingSearch::RunGroup(const RunPlan& plan, int first, Candidate& best) {
             live &= ~ends;
         }
         if (!Any(live)) return;
+        if (best.index < 0) continue; // nothing to beat yet
         // Costs only grow, and the rest of a run ends no nearer the goal than the steps
         // left can take it: from here the yaw turns steadily from where it is to the
         // heading and stays there, so along the line to the goal each step gains at most

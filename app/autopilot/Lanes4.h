@@ -37,7 +37,14 @@ inline Float4 Select(Mask4 m, Float4 a, Float4 b) {
     return v;
 }
 inline Float4 Splat(float f) { return Float4{f, f, f, f}; }
-inline Float4 Sqrt(Float4 v) { return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])}; }
+// Square roots are correctly rounded alike in the vector unit and one at a time.
+inline Float4 Sqrt(Float4 v) {
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
 inline Float4 Abs(Float4 v) { // the sign bit cleared, as std::fabs does
     const Mask4 bits = Bits(v) & 0x7fffffff;
     Float4 r;
