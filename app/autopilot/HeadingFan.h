@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "app/autopilot/Lanes4.h"
 #include "app/autopilot/RunPlan.h"
@@ -46,6 +47,12 @@ public:
     float BallY() const { return ballY_; }
     // The unit facing of `yaw` (degrees from +z), kept from frame to frame.
     Vec3 Direction(float yaw);
+    // The unit facing of heading `index`: the same as Direction(HeadingOf(index)).
+    Vec3 HeadingDirection(int index) {
+        auto& kept = headingDirections_[static_cast<size_t>(index)];
+        if (!kept.first) kept = {true, Direction(HeadingOf(index))};
+        return kept.second;
+    }
 
 private:
     // Inline: the searches lay out a step of a group between tests of the same group,
@@ -90,6 +97,7 @@ private:
         Vec3 dir;
     };
     std::array<Slot, 256> directions_{};
+    std::array<std::pair<bool, Vec3>, kHeadings> headingDirections_{};
 };
 
 } // namespace Dravik::App

@@ -106,7 +106,7 @@ void HeadingSearch::RunGroup(const RunPlan& plan, int first, Candidate& best) {
     for (int i = 0; i < kGroup; ++i) {
         const int lane = first + i;
         const float h = HeadingOf(std::min(lane, kHeadings - 1));
-        const Vec3 dir = fan_.Direction(h);
+        const Vec3 dir = fan_.HeadingDirection(std::min(lane, kHeadings - 1));
         heading[i] = h;
         headingX[i] = dir.x;
         headingZ[i] = dir.z;
