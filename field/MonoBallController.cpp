@@ -89,7 +89,7 @@ void MonoBallController::OnLateFrame() {
     if (particlesOnEpicHit) {
         Transform& t = particlesOnEpicHit->GetTransform();
         t.SetPosition(position + velocity.Normalized() * 2.0f);
-        t.SetRotation(Quat::LookRotation(position - t.Position(), {0, -1, 0}));
+        t.SetRotation(streakFacing_.Get([](Vec3 back) { return Quat::LookRotation(back, {0, -1, 0}); }, position - t.Position()));
     }
     if (particlesOnCharged) {
         const Vec3 offset = velocity.Length() > 0.1f ? velocity * LayerDefault::DeltaTime() * 2.0f : Vec3();

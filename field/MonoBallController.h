@@ -4,6 +4,7 @@
 // down (or blows up their whole wall) instead.
 #pragma once
 
+#include "platform/core/Memo.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/Component.h"
@@ -50,6 +51,9 @@ private:
     static void Play(Ref<ParticleSystem>& p) {
         if (p) p->Play();
     }
+    // The streak's facing back along the ball's travel: the same while the ball keeps
+    // its velocity bit for bit (at rest, or carried at a steady run).
+    Memo<Quat, Vec3> streakFacing_;
 };
 
 } // namespace Dravik::Source
