@@ -12,16 +12,19 @@ namespace {
 // A crowd of bodies (a pitch full of opponents) is more than the processor keeps at
 // hand, and each visit below starts by waiting for its body's memory, then for its shell,
 // Bullet body and transform, each found through the one before. The passes ask for the
-// body a few places on, and for the parts of the one nearer, while they work.
-constexpr size_t kBodyAhead = 8, kPartsAhead = 4;
+// body a few places on, and for the parts of the one nearer, while they work. A level's
+// few bodies stay in the cache from step to step: they ask for nothing.
+// The asking is forced inline. The compiler counts a prefetch as doing nothing, so a
+// helper it has not inlined yet looks like a call without effect, and it drops the call.
+constexpr size_t kBodyAhead = 8, kPartsAhead = 4, kCrowdBodies = 64;
 
-inline void PrefetchLines(const void* p, int lines) {
+[[gnu::always_inline]] inline void PrefetchLines(const void* p, int lines) {
     for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
 }
 
 } // namespace
 
-void WorldImpl::PrefetchBody(const std::vector<RigidBody*>& list, size_t i) {
+[[gnu::always_inline]] inline void WorldImpl::PrefetchBody(const std::vector<RigidBody*>& list, size_t i) {
     if (i + kBodyAhead < list.size()) PrefetchLines(list[i + kBodyAhead], 3);
     if (i + kPartsAhead < list.size()) {
         const RigidBody* b = list[i + kPartsAhead];
@@ -41,8 +44,9 @@ void WorldImpl::SyncBefore(float) {
 
 void WorldImpl::PlaceBodies() {
     writers.clear();
+    const bool crowd = bodies.size() > kCrowdBodies;
     for (size_t i = 0; i < bodies.size(); ++i) {
-        PrefetchBody(bodies, i);
+        if (crowd) PrefetchBody(bodies, i);
         RigidBody* b = bodies[i];
         Shell& s = *b->shell_;
         auto* rb = static_cast<btRigidBody*>(s.object.get());
@@ -123,8 +127,9 @@ void WorldImpl::PlaceSolos() {
 void WorldImpl::SyncAfter() {
     // The bodies that may write, as SyncBefore found them: the dynamic ones and those
     // moved this step (others keep writeBack_ false), in the order of `bodies`.
+    const bool crowd = writers.size() > kCrowdBodies;
     for (size_t i = 0; i < writers.size(); ++i) {
-        PrefetchBody(writers, i);
+        if (crowd) PrefetchBody(writers, i);
         RigidBody* b = writers[i];
         b->writeBack_ = false;
         Shell& s = *b->shell_;

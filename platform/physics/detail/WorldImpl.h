@@ -89,7 +89,7 @@ struct WorldImpl {
     void ListSolos();   // the colliders with a shell of their own, again
     void PlaceSolos();  // static colliders moved by someone and triggers riding on bodies
     void SyncAfter();
-    // Asks for the memory of the bodies a few places after list[i] (see PoseSync.cpp).
+    // Asks for the memory of the bodies a few places after list[i] (see PoseSync.cpp, the only user).
     static void PrefetchBody(const std::vector<RigidBody*>& list, size_t i);
     void CollectPairs();
     void ReadManifolds();      // this step's touching points into `current`, in manifold order
