@@ -374,6 +374,8 @@ struct Copier {
     }
 
     SceneObject& CopyObject(const SceneObject& src, Transform* parent) {
+        // The originals (a template's prototype) are read once per copy and cold by then.
+        src.PrefetchChildrenAndComponents();
         SceneObject& o = scene.CreateObject(src.Name(), parent);
         objects.Insert(&src, &o);
         if (!src.Tag().empty()) o.SetTag(src.Tag());
@@ -384,6 +386,9 @@ struct Copier {
         o.SetTransient(src.Transient() || transient);
         o.SetOrigin(src.Origin() ? src.Origin() : (fromPrototype ? &src : nullptr));
         o.GetTransform().CopyLocalPlacement(src.GetTransform());
+        // Room for what comes, once, rather than grown as it comes.
+        o.ReserveComponents(src.Components().size());
+        o.GetTransform().ReserveChildren(src.GetTransform().Children().size());
         for (auto& c : src.Components()) {
             if (c->Expired()) continue;
             const ComponentType* type = TypeOf(*c);

@@ -238,7 +238,9 @@ void WorldImpl::Rebuild() {
         }
     }
     dirtyColliders.clear();
-    std::sort(dirtyBodies.begin(), dirtyBodies.end(), [](const RigidBody* x, const RigidBody* y) { return x->id_ < y->id_; });
+    // Usually in order already (bodies are marked as they register): checked in one pass.
+    auto earlier = [](const RigidBody* x, const RigidBody* y) { return x->id_ < y->id_; };
+    if (!std::is_sorted(dirtyBodies.begin(), dirtyBodies.end(), earlier)) std::sort(dirtyBodies.begin(), dirtyBodies.end(), earlier);
     for (RigidBody* b : dirtyBodies) {
         b->dirty_ = false;
         RebuildBody(*b);

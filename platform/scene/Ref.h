@@ -24,6 +24,9 @@ public:
     void Expire() { token_.reset(); }
     bool Expired() const { return !token_; }
     std::weak_ptr<char> Token() const { return token_; }
+    // Asks for the token's memory ahead of a sweep that will expire or copy it (the
+    // token lives apart from its owner, in a block of its own).
+    void PrefetchToken() const { __builtin_prefetch(token_.get(), 1); }
 
 private:
     std::shared_ptr<char> token_;

@@ -74,11 +74,14 @@ void Scene::DestroyImmediate(Component& component) {
 }
 
 void Scene::DestroyObjectNow(SceneObject& object) {
+    object.PrefetchChildrenAndComponents();
     // Children first, so each component sees its parents intact while it goes.
     while (!object.GetTransform().children_.empty()) DestroyObjectNow(object.GetTransform().children_.back()->Object());
     for (auto& slot : systems_)
         for (auto& s : slot) s.system->OnObjectDestroyed(object);
-    for (auto it = object.components_.rbegin(); it != object.components_.rend(); ++it) DestroyComponentNow(**it);
+    object.PrefetchToken();
+    for (auto& c : object.components_) c->PrefetchToken();
+    for (auto it = object.components_.rbegin(); it != object.components_.rend(); ++it) DestroyComponentNow(**it, true);
     object.destroyed_ = true;
     ++structureVersion_;
     object.Expire();
@@ -96,8 +99,10 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     anyDestroyed_ = true;
 }
 
-void Scene::DestroyComponentNow(Component& c) {
+void Scene::DestroyComponentNow(Component& c, bool withObject) {
     if (c.destroyed_) return;
+    // One that goes while its object stays is taken off the object's list when collected.
+    if (!withObject) componentsLeftObjects_ = true;
     StopAllRoutines(c);
     if (c.enabledCalled_) DisableNow(c);
     c.destroyed_ = true;
@@ -110,25 +115,62 @@ void Scene::DestroyComponentNow(Component& c) {
     anyDestroyed_ = true;
 }
 
+namespace {
+// A restart collects a whole level, tens of thousands of objects and components that the
+// frames since it was made pushed out of the caches: each sweep asks for the memory of
+// the ones a few places on while it looks at the current one.
+constexpr size_t kSweepAhead = 8;
+} // namespace
+
 void Scene::CollectDestroyed() {
     if (!anyDestroyed_) return;
     anyDestroyed_ = false;
     // The lists first, while the destroyed components are still there to be asked.
-    auto gone = [](const Component* c) { return !c || c->destroyed_; };
-    std::erase_if(components_, gone);
-    for (TypeList& list : typeLists_) std::erase_if(list.members, gone);
-    std::erase_if(pendingCreate_, gone);
-    std::erase_if(awaitingAwake_, gone);
-    for (auto& obj : objects_) {
-        if (obj->destroyed_) continue;
-        std::erase_if(obj->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    auto EraseGone = [](std::vector<Component*>& list) {
+        const size_t n = list.size();
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kSweepAhead < n && list[i + kSweepAhead]) __builtin_prefetch(list[i + kSweepAhead]);
+            Component* c = list[i];
+            if (!c || c->destroyed_) continue;
+            list[kept++] = c;
+        }
+        list.resize(kept);
+    };
+    EraseGone(components_);
+    for (TypeList& list : typeLists_) EraseGone(list.members);
+    EraseGone(pendingCreate_);
+    EraseGone(awaitingAwake_);
+    if (componentsLeftObjects_) {
+        componentsLeftObjects_ = false;
+        for (auto& obj : objects_) {
+            if (obj->destroyed_) continue;
+            std::erase_if(obj->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+        }
     }
-    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
+    // In creation order, as they go; the objects left keep theirs.
+    const size_t n = objects_.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kSweepAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(objects_[i + kSweepAhead].get());
+            for (size_t at = 0; at < sizeof(SceneObject); at += 64) __builtin_prefetch(ahead + at);
+        }
+        if (objects_[i]->destroyed_) {
+            objects_[i].reset();
+            continue;
+        }
+        if (kept != i) objects_[kept] = std::move(objects_[i]);
+        ++kept;
+    }
+    objects_.resize(kept);
 }
 
 void Scene::CancelDeferred(Component& writer) {
-    auto it = std::find(deferredWriters_.begin(), deferredWriters_.end(), &writer);
-    if (it != deferredWriters_.end()) deferredWriters_.erase(it);
+    // From the end: a level going away cancels its writers last first. The entries for one
+    // writer are equal, so which of them goes leaves the same list.
+    auto it = std::find(deferredWriters_.rbegin(), deferredWriters_.rend(), &writer);
+    if (it != deferredWriters_.rend()) deferredWriters_.erase(std::next(it).base());
 }
 
 void Scene::SettlePlacements() {
@@ -171,6 +213,10 @@ const std::vector<Component*>& Scene::StartTypeList(uint32_t id, bool (*is)(cons
     if (id >= typeLists_.size()) typeLists_.resize(id + 1);
     TypeList& list = typeLists_[id];
     list.is = is;
+    // Classes tested before may have passed this list by while it was a gap.
+    classLists_.clear();
+    lastClass_ = nullptr;
+    lastClassLists_ = nullptr;
     list.members.clear();
     for (Component* c : components_)
         if (c && is(*c)) list.members.push_back(c);
@@ -194,10 +240,23 @@ void Scene::ResumeLifecycle() {
     awaitingAwake_.clear();
 }
 
+const Scene::ClassLists& Scene::ListsOfClass(const Component& c) {
+    const std::type_info* kind = &typeid(c);
+    if (kind != lastClass_) {
+        lastClass_ = kind;
+        lastClassLists_ = &classLists_[kind]; // entries stay where they are as the table grows
+    }
+    ClassLists& entry = *lastClassLists_;
+    for (; entry.tested < typeLists_.size(); ++entry.tested) {
+        const TypeList& list = typeLists_[entry.tested];
+        if (list.is && list.is(c)) entry.lists.push_back(entry.tested);
+    }
+    return entry;
+}
+
 void Scene::OnComponentAdded(Component& c) {
     components_.push_back(&c);
-    for (TypeList& list : typeLists_)
-        if (list.is && list.is(c)) list.members.push_back(&c);
+    for (uint32_t id : ListsOfClass(c).lists) typeLists_[id].members.push_back(&c);
     c.order_ = nextComponentOrder_++;
     ++structureVersion_;
     if (suspendDepth_ > 0) {
@@ -325,12 +384,10 @@ void Scene::RunStage(SystemStage stage, float dt) {
     for (size_t i = 0; i < list.size(); ++i) list[i].system->RunStage(stage, dt);
 }
 
-bool Scene::EarlierThan(uint64_t order, const Component* c) { return order < c->order_; }
-
 void Scene::CompactHookList(int list) {
     if (!hookHoles_[list]) return;
     hookHoles_[list] = false;
-    std::erase(hookUsers_[list], nullptr);
+    std::erase_if(hookUsers_[list], [](const HookEntry& e) { return !e.c; });
     ++hookEdits_[list]; // the entries moved: a walk under way (a walk from inside a hook) finds its place again
 }
 
@@ -338,12 +395,20 @@ void Scene::JoinHookLists(Component& c) {
     for (int k = 0; k < 3; ++k) {
         const uint8_t bit = static_cast<uint8_t>(1u << k);
         if ((c.listed_ & bit) || (c.unused_ & bit)) continue;
-        CompactHookList(k);
-        std::vector<Component*>& list = hookUsers_[k];
-        // Components are mostly enabled in the order they were made: usually the end.
-        if (list.empty() || list.back()->order_ < c.order_) list.push_back(&c);
-        else list.insert(std::upper_bound(list.begin(), list.end(), c.order_, EarlierThan), &c);
+        std::vector<HookEntry>& list = hookUsers_[k];
         c.listed_ |= bit;
+        // Components are mostly enabled in the order they were made: usually the end.
+        if (list.empty() || list.back().order < c.order_) {
+            list.push_back({c.order_, &c});
+            ++hookEdits_[k]; // the list grew (and may have moved): a walk takes its new bounds
+            continue;
+        }
+        auto at = std::upper_bound(list.begin(), list.end(), c.order_, EarlierThan);
+        if (at != list.begin() && (at - 1)->order == c.order_) {
+            (at - 1)->c = &c; // its own hole, left since it last ran: nothing moves
+            continue;
+        }
+        list.insert(at, HookEntry{c.order_, &c});
         ++hookEdits_[k];
     }
 }
@@ -352,13 +417,12 @@ void Scene::LeaveHookLists(Component& c) {
     for (int k = 0; k < 3; ++k) {
         const uint8_t bit = static_cast<uint8_t>(1u << k);
         if (!(c.listed_ & bit)) continue;
-        CompactHookList(k);
-        std::vector<Component*>& list = hookUsers_[k];
+        std::vector<HookEntry>& list = hookUsers_[k];
         auto at = std::upper_bound(list.begin(), list.end(), c.order_, EarlierThan);
-        assert(at != list.begin() && *(at - 1) == &c);
-        list.erase(at - 1);
+        assert(at != list.begin() && (at - 1)->c == &c);
+        (at - 1)->c = nullptr;
+        hookHoles_[k] = true;
         c.listed_ &= static_cast<uint8_t>(~bit);
-        ++hookEdits_[k];
     }
 }
 
@@ -385,37 +449,37 @@ void Scene::WalkHook() {
     // where it is, so the walk keeps its place and its bounds between calls.
     constexpr uint8_t hookBit = static_cast<uint8_t>(1u << K);
     static_assert(hookBit == Component::kHookPhysics || hookBit == Component::kHookFrame || hookBit == Component::kHookLate);
-    std::vector<Component*>& list = hookUsers_[K];
-    Component** entries = list.data();
+    std::vector<HookEntry>& list = hookUsers_[K];
+    HookEntry* entries = list.data();
     size_t size = list.size();
     uint64_t edits = hookEdits_[K];
     const bool crowd = size > kCrowdWalk;
     size_t i = 0;
     while (i < size) {
-        Component* c = entries[i];
+        Component* c = entries[i].c;
         if (!c || !c->created_) { // a hole, or enabled since the last creation pass
             ++i;
             continue;
         }
-        if (crowd && i + kWalkAhead < size) PrefetchComponent(entries[i + kWalkAhead]);
-        const uint64_t order = c->order_;
+        if (crowd && i + kWalkAhead < size) PrefetchComponent(entries[i + kWalkAhead].c);
+        const uint64_t order = entries[i].order;
         if constexpr (K == 0) Invoke(*c, [&] { c->OnPhysicsStep(); });
         else if constexpr (K == 1) Invoke(*c, [&] { c->OnFrame(); });
         else Invoke(*c, [&] { c->OnLateFrame(); });
         if (hookEdits_[K] != edits) [[unlikely]] {
-            // The list changed (and `c` may be gone): find the place again.
+            // Entries moved: find the place again.
             edits = hookEdits_[K];
             entries = list.data();
             size = list.size();
             i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), order, EarlierThan) - list.begin());
-            if (i == 0 || !entries[i - 1] || entries[i - 1]->order_ != order) continue; // `c` left the list
-            c = entries[i - 1];
         } else {
             ++i;
         }
+        // `c` left the list (and may be gone) when its entry is a hole or not there.
+        if (i == 0 || entries[i - 1].order != order || entries[i - 1].c != c) continue;
         // The default hook marks itself unused: this component leaves the list for good.
         if (c->unused_ & hookBit) {
-            entries[i - 1] = nullptr;
+            entries[i - 1].c = nullptr;
             c->listed_ &= static_cast<uint8_t>(~hookBit);
             hookHoles_[K] = true;
         }
@@ -490,8 +554,8 @@ void Scene::WalkHookWhileEditing(uint8_t hookBit) {
     // and the components that run in them fewer.
     const int k = hookBit == Component::kHookFrame ? 1 : 2;
     std::vector<Component*> list;
-    for (Component* c : hookUsers_[k])
-        if (c && c->created_ && c->RunsWhileEditing()) list.push_back(c);
+    for (const HookEntry& e : hookUsers_[k])
+        if (e.c && e.c->created_ && e.c->RunsWhileEditing()) list.push_back(e.c);
     for (Component* c : list) {
         if (c->destroyed_ || !c->IsActiveAndEnabled() || (c->unused_ & hookBit)) continue;
         if (hookBit == Component::kHookFrame) Invoke(*c, [&] { c->OnFrame(); });

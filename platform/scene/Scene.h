@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -221,7 +223,8 @@ private:
     void Awaken(Component& c);       // construct if needed, then enable if it should be
     void EnableNow(Component& c);
     void DisableNow(Component& c);
-    void DestroyComponentNow(Component& c);
+    // `withObject`: its object is being destroyed too (it then needs no taking off its list).
+    void DestroyComponentNow(Component& c, bool withObject = false);
     void DestroyObjectNow(SceneObject& object);
     void CollectDestroyed();
     void RunStage(SystemStage stage, float dt);
@@ -236,7 +239,8 @@ private:
     void JoinHookLists(Component& c);
     void LeaveHookLists(Component& c);
     void CompactHookList(int list);
-    static bool EarlierThan(uint64_t order, const Component* c); // for searches by creation order
+    struct HookEntry;
+    static bool EarlierThan(uint64_t order, const HookEntry& e) { return order < e.order; } // searches by creation order
 
     // Per component type ever asked for, the scene's components of that type (itself or
     // derived), in creation order, destroyed ones until they are collected. The list is
@@ -267,6 +271,18 @@ private:
     const std::vector<Component*>& StartTypeList(uint32_t id, bool (*is)(const Component&)) const;
     static inline uint32_t nextTypeListId_ = 0;
     mutable std::vector<TypeList> typeLists_;
+    // Per component class met, the type lists its components go in: a level adds thousands
+    // of components of a few dozen classes, so each class is tested against each list once,
+    // not each component. A list started later is tested when the class is next added;
+    // a list started in a gap below the tested ones clears the whole table.
+    struct ClassLists {
+        uint32_t tested = 0;         // lists with ids below this were tested
+        std::vector<uint32_t> lists; // the ones it belongs to, by id
+    };
+    const ClassLists& ListsOfClass(const Component& c);
+    mutable std::unordered_map<const std::type_info*, ClassLists> classLists_;
+    mutable const std::type_info* lastClass_ = nullptr; // the class last added, and its entry
+    mutable ClassLists* lastClassLists_ = nullptr;
 
     static inline Scene* current_ = nullptr;
     static inline uint64_t framesEver_ = 0;
@@ -279,10 +295,17 @@ private:
     // creation order: a component is in while it is enabled on an active object and
     // not destroyed, and leaves a list for good once that hook turns out to be the
     // empty default. A walk thus touches only components with work to do, however many
-    // sleep in pools or on hidden panels. A walk drops an entry by clearing it
-    // (`hookHoles_`); any other change first closes the holes and counts an edit
-    // (`hookEdits_`), which tells a walk under way to find its place again.
-    std::vector<Component*> hookUsers_[3];
+    // sleep in pools or on hidden panels. Each entry keeps its component's creation order,
+    // so a search never reads the components. One that leaves clears its entry, which
+    // stays as a hole (`hookHoles_`) until the list's next walk closes them: a level going
+    // away, or a crowd switched off, moves no other entry. Only an entry put in before
+    // others (and the closing) moves entries; it counts an edit (`hookEdits_`), which tells
+    // a walk under way to find its place again.
+    struct HookEntry {
+        uint64_t order;   // the component's creation order, kept in the hole too
+        Component* c;     // null: a hole
+    };
+    std::vector<HookEntry> hookUsers_[3];
     uint64_t hookEdits_[3] = {0, 0, 0};
     bool hookHoles_[3] = {false, false, false};
     uint64_t nextComponentOrder_ = 0;
@@ -294,6 +317,7 @@ private:
     std::vector<Component*> awaitingAwake_;
     int suspendDepth_ = 0;
     bool anyDestroyed_ = false;
+    bool componentsLeftObjects_ = false; // a component was destroyed on an object that stays
     bool anyPendingDestroy_ = false;
     std::vector<SceneObject*> pendingDestroyObjects_;
     std::vector<Component*> pendingDestroyComponents_;

@@ -18,6 +18,20 @@ void SceneObject::SetLayer(int layer) {
     scene_.OnLayerChanged(*this);
 }
 
+void SceneObject::PrefetchChildrenAndComponents() const {
+    // A child is found from its transform without reading it: the transform sits at the
+    // same place in every object.
+    const std::ptrdiff_t transformAt = reinterpret_cast<const char*>(&transform_) - reinterpret_cast<const char*>(this);
+    for (const Transform* child : transform_.Children()) {
+        const char* o = reinterpret_cast<const char*>(child) - transformAt;
+        for (std::size_t at = 0; at < sizeof(SceneObject); at += 64) __builtin_prefetch(o + at);
+    }
+    for (const auto& c : components_) {
+        __builtin_prefetch(c.get());
+        __builtin_prefetch(reinterpret_cast<const char*>(c.get()) + 64);
+    }
+}
+
 bool SceneObject::ActiveInHierarchy() const { return !destroyed_ && ActiveChain(); }
 
 bool SceneObject::ActiveChain() const {

@@ -80,6 +80,8 @@ public:
     }
     Component* FindComponent(std::string_view typeName) const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // Room for `count` components, for a loader that knows how many will come.
+    void ReserveComponents(size_t count) { components_.reserve(count); }
 
     // Sends `message` to every enabled component of this object; logs a warning when
     // none of them answers.
@@ -113,6 +115,11 @@ public:
     // copy changed it at creation (hid a marker, set up a wall's members).
     const SceneObject* Origin() const { return origin_.Get(); }
     void SetOrigin(const SceneObject* origin) { origin_ = const_cast<SceneObject*>(origin); }
+
+    // Asks for the memory of the objects under this one and of its components, ahead of
+    // a walk over them that would otherwise wait for each in turn: a level a restart
+    // destroys or copies has long left the caches.
+    void PrefetchChildrenAndComponents() const;
 
 private:
     friend class Scene;

@@ -20,6 +20,10 @@ void* BlockPool::Take(std::size_t size) {
     const std::size_t k = ClassOf(size);
     if (FreeBlock* b = free_[k]) {
         free_[k] = b->next;
+        // A level is made tens of thousands of blocks at a time from lists that the last
+        // level's destruction left cold: the link to the next block is read by the next
+        // take, so its line is asked for now, while the caller fills this one.
+        if (b->next) __builtin_prefetch(b->next, 1);
         return b;
     }
     return Carve((k + 1) * kStep);

@@ -133,6 +133,8 @@ public:
     int ChildCount() const { return static_cast<int>(children_.size()); }
     Transform* Child(int index) const { return children_.at(static_cast<size_t>(index)); }
     const std::vector<Transform*>& Children() const { return children_; }
+    // Room for `count` children, for a loader that knows how many will come.
+    void ReserveChildren(size_t count) { children_.reserve(count); }
     int SiblingIndex() const;
     void SetAsLastSibling();
     void SetSiblingIndex(int index);
