@@ -2,7 +2,7 @@
 // as the copy is made, then asked once per reference the copied fields hold. Open
 // addressing over a power-of-two table, so a level of tens of thousands of objects is
 // entered and looked up without a sort and without an allocation per entry; Clear keeps
-// the room for the next copy.
+// the room for the next copy and costs what was entered, not the room.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ public:
     // Enters `copy` for `original` (each original is entered once per copy).
     void Insert(const T* original, T* copy) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
-        Place(original, copy);
+        used_.push_back(static_cast<uint32_t>(Place(original, copy)));
         ++count_;
     }
     // The copy made of `original`, or null when it was not copied.
@@ -33,7 +33,8 @@ public:
     size_t Size() const { return count_; }
     void Clear() {
         if (count_ == 0) return;
-        for (Slot& s : slots_) s = Slot{};
+        for (uint32_t at : used_) slots_[at] = Slot{};
+        used_.clear();
         count_ = 0;
     }
 
@@ -48,21 +49,24 @@ private:
         const uint64_t x = reinterpret_cast<uintptr_t>(p) >> 4;
         return static_cast<size_t>((x * 0x9E3779B97F4A7C15ull) >> 17);
     }
-    void Place(const T* original, T* copy) {
+    size_t Place(const T* original, T* copy) {
         const size_t mask = slots_.size() - 1;
         size_t i = Hash(original) & mask;
         while (slots_[i].original && slots_[i].original != original) i = (i + 1) & mask;
         slots_[i] = Slot{original, copy};
+        return i;
     }
     void Grow() {
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        used_.clear();
         for (const Slot& s : old)
-            if (s.original) Place(s.original, s.copy);
+            if (s.original) used_.push_back(static_cast<uint32_t>(Place(s.original, s.copy)));
     }
 
     std::vector<Slot> slots_;
+    std::vector<uint32_t> used_; // the slots entered since the last Clear
     size_t count_ = 0;
 };
 

@@ -339,26 +339,53 @@ Json SceneFile::Save(const std::vector<SceneObject*>& roots) {
 }
 
 namespace {
+struct PendingFields {
+    const ComponentType* type;
+    const Component* from;
+    Component* to;
+};
+// A copy's tables, kept from one copy to the next on this thread: a restart copies the
+// same level again, and tables made afresh would be grown (and rehashed) some ten times
+// over each time. A copy made while another is under way takes tables of its own.
+struct CopyRoom {
+    PointerMap<SceneObject> objects;
+    PointerMap<Component> components;
+    std::vector<PendingFields> pending;
+    bool inUse = false;
+};
+CopyRoom* TakeRoom(CopyRoom& own) {
+    static thread_local CopyRoom kept;
+    if (kept.inUse) return &own;
+    kept.inUse = true;
+    return &kept;
+}
+
 // Makes the objects and components first, then copies the fields, so references can be
 // moved to copies made later in the walk. One copier can make several copies in turn
 // (Reset between them), keeping its tables' room.
 struct Copier {
     Scene& scene;
-    PointerMap<SceneObject> objects;
-    PointerMap<Component> components;
-    struct Pending {
-        const ComponentType* type;
-        const Component* from;
-        Component* to;
-    };
-    std::vector<Pending> pending;
+    CopyRoom own;
+    CopyRoom* room;
+    PointerMap<SceneObject>& objects;
+    PointerMap<Component>& components;
+    using Pending = PendingFields;
+    std::vector<Pending>& pending;
     // Type names are one literal per type: the registry is searched once per type.
     std::vector<std::pair<const char*, const ComponentType*>> types;
     // Copies made while running (pools): never written back to a file.
     bool transient = false;
     bool fromPrototype = false;
 
-    explicit Copier(Scene& s, bool makesTransient = false) : scene(s), transient(makesTransient) {}
+    explicit Copier(Scene& s, bool makesTransient = false)
+        : scene(s), room(TakeRoom(own)), objects(room->objects), components(room->components), pending(room->pending),
+          transient(makesTransient) {}
+    ~Copier() {
+        Reset();
+        room->inUse = false;
+    }
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
     void Reset() {
         objects.Clear();
         components.Clear();

@@ -134,9 +134,18 @@ void WorldImpl::MarkDirty(RigidBody& b) {
     anyDirty = true;
 }
 
+bool WorldImpl::IsCollider(const Component& c) {
+    auto [at, added] = colliderClasses.try_emplace(&typeid(c), false);
+    if (added) at->second = dynamic_cast<const Collider*>(&c) != nullptr;
+    return at->second;
+}
+
 void WorldImpl::OnLayerChanged(SceneObject& object) {
-    for (auto& comp : object.Components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->registered_ && c->layer_ != object.Layer()) MarkDirty(*c);
+    for (auto& comp : object.Components()) {
+        if (!IsCollider(*comp)) continue;
+        auto* c = static_cast<Collider*>(comp.get());
+        if (c->registered_ && c->layer_ != object.Layer()) MarkDirty(*c);
+    }
 }
 
 void WorldImpl::RefreshAll() {

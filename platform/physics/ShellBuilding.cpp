@@ -238,9 +238,14 @@ void WorldImpl::Rebuild() {
         }
     }
     dirtyColliders.clear();
-    // Usually in order already (bodies are marked as they register): checked in one pass.
-    auto earlier = [](const RigidBody* x, const RigidBody* y) { return x->id_ < y->id_; };
-    if (!std::is_sorted(dirtyBodies.begin(), dirtyBodies.end(), earlier)) std::sort(dirtyBodies.begin(), dirtyBodies.end(), earlier);
+    // By id, read once per body: a new level's bodies are scattered over memory, and a
+    // sort that read them at every comparison would wait for each many times over.
+    bodyOrder.clear();
+    for (RigidBody* b : dirtyBodies) bodyOrder.emplace_back(b->id_, b);
+    if (!std::is_sorted(bodyOrder.begin(), bodyOrder.end())) {
+        std::sort(bodyOrder.begin(), bodyOrder.end()); // ids are unique: the pointers never decide
+        for (size_t i = 0; i < bodyOrder.size(); ++i) dirtyBodies[i] = bodyOrder[i].second;
+    }
     for (RigidBody* b : dirtyBodies) {
         b->dirty_ = false;
         RebuildBody(*b);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,10 @@ struct WorldImpl {
     void UnregisterBody(RigidBody& b);
     void MarkDirty(RigidBody& b);
     RigidBody* ResolveAttachment(const Collider& c) const;
+    // The collider among an object's components, by class: a layer set on a whole rig asks
+    // about every component of every bone, and a cast each time costs more than the rest.
+    bool IsCollider(const Component& c);
+    std::unordered_map<const std::type_info*, bool> colliderClasses;
 
     // ---- bodies ----
     btRigidBody* BulletBody(const RigidBody& b) const;
@@ -142,6 +148,7 @@ struct WorldImpl {
     uint64_t chainsCheckedAt = ~uint64_t{0}; // the scene's structure version at the last CheckChains
     std::vector<Collider*> below; // reused by Rebuild
     std::vector<Collider*> clean; // reused by Rebuild: the registered colliders not dirty
+    std::vector<std::pair<uint32_t, RigidBody*>> bodyOrder; // reused by Rebuild: dirty bodies by id
     uint64_t listeningCheckedAt = ~uint64_t{0}; // the scene's structure version at the last RecheckListening
     std::vector<Shell*> risen;                  // reused by RecheckListening
 
