@@ -29,6 +29,9 @@ std::string AnimationPlayer::Where() const { return Object().Path() + ": Animati
 void AnimationPlayer::EnsureKnown() {
     if (knownBuilt_) return;
     knownBuilt_ = true;
+    // Room for every clip at once (each AddKnown would otherwise grow both lists by one).
+    known_.reserve(known_.size() + clips.size());
+    states_.reserve(known_.size() + clips.size());
     for (const Asset<AnimationClip>& a : clips) {
         if (a.Empty()) continue;
         try {
@@ -52,6 +55,12 @@ int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {
 void AnimationPlayer::BindClip(Known& known) {
     const auto& tracks = known.clip->Tracks();
     ForgetPose();
+    if (bones_.empty()) {
+        // The first clip names the rig's bones: room for them at once, not bone by bone.
+        bones_.reserve(tracks.size());
+        written_.reserve(tracks.size());
+        known.slots.reserve(tracks.size());
+    }
     known.slots.assign(bones_.size(), Slot{});
     // Clips of one rig list their bones in the same order: the bone after the last one
     // found is looked at first (names are unique among the bones, so it is the one).
