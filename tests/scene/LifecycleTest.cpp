@@ -17,6 +17,7 @@ public:
     explicit Probe(std::vector<std::string>* l) : log(l) {}
     std::vector<std::string>* log;
     bool destroySelfOnFrame = false;
+    bool destroyObjectOnFrame = false;
     Component* destroyOtherOnFrame = nullptr;
     void Say(const char* hook) { log->push_back(Object().Name() + ":" + hook); }
     void OnConstruct() override { Say("construct"); }
@@ -26,6 +27,10 @@ public:
     void OnFrame() override {
         Say("frame");
         if (destroySelfOnFrame) GetScene().DestroyImmediate(*this);
+        if (destroyObjectOnFrame) {
+            GetScene().DestroyImmediate(Object()); // collected at once: this component is gone after the call
+            return;
+        }
         if (destroyOtherOnFrame) GetScene().DestroyImmediate(*destroyOtherOnFrame);
     }
     void OnLateFrame() override { Say("late"); }
@@ -243,4 +248,32 @@ TEST_F(SceneFixture, ComponentsSwitchedDuringAWalkRunInCreationOrderFromThenOn) 
     scene.RunFrame(0.005f);
     EXPECT_EQ(frameHooks(), (std::vector<std::string>{"0:frame", "1:frame", "2:frame", "3:frame", "4:frame", "0:late",
                                                       "1:late", "2:late", "3:late", "4:late"}));
+}
+
+TEST_F(SceneFixture, AComponentSwitchedOffAndOnInOneWalkRunsInItsPlaceAndAGoneOneIsNotTouched) {
+    // Objects 0..3 each with a probe, a switcher between 1 and 2; probe 2 destroys its own
+    // object at once (it is freed while the walk is on, and the walk must not look at it).
+    std::vector<SceneObject*> o;
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 2; ++i) probes.push_back(&AddProbe(*o.emplace_back(&scene.CreateObject(std::to_string(i)))));
+    Switcher& sw = scene.CreateObject("switcher").AddComponent<Switcher>();
+    for (int i = 2; i < 4; ++i) probes.push_back(&AddProbe(*o.emplace_back(&scene.CreateObject(std::to_string(i)))));
+    scene.RunFrame(0.005f);
+    log.clear();
+    probes[2]->destroyObjectOnFrame = true;
+    // Behind the walk (0) and ahead of it (3), each off and on again before the walk goes on.
+    sw.switches = {{o[0], false}, {o[0], true}, {o[3], false}, {o[3], true}};
+    scene.RunFrame(0.005f);
+    std::vector<std::string> seen;
+    for (const std::string& s : log)
+        if (s.find(":step") == std::string::npos) seen.push_back(s);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:frame", "1:frame", "0:disable", "0:enable", "3:disable", "3:enable",
+                                              "2:frame", "2:disable", "2:destroy", "3:frame", "0:late", "1:late",
+                                              "3:late"}));
+    log.clear();
+    scene.RunFrame(0.005f);
+    seen.clear();
+    for (const std::string& s : log)
+        if (s.find(":step") == std::string::npos) seen.push_back(s);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:frame", "1:frame", "3:frame", "0:late", "1:late", "3:late"}));
 }
