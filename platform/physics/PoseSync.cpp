@@ -1,5 +1,6 @@
 // Poses around a step: transforms into Bullet before it (bodies moved or teleported,
 // static colliders and triggers placed), Bullet's poses back into transforms after.
+#include "platform/core/Prefetch.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/detail/WorldImpl.h"
@@ -14,13 +15,7 @@ namespace {
 // Bullet body and transform, each found through the one before. The passes ask for the
 // body a few places on, and for the parts of the one nearer, while they work. A level's
 // few bodies stay in the cache from step to step: they ask for nothing.
-// The asking is forced inline. The compiler counts a prefetch as doing nothing, so a
-// helper it has not inlined yet looks like a call without effect, and it drops the call.
 constexpr size_t kBodyAhead = 8, kPartsAhead = 4, kCrowdBodies = 64;
-
-[[gnu::always_inline]] inline void PrefetchLines(const void* p, int lines) {
-    for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
+#include "platform/core/Prefetch.h"
 #include "platform/core/Time.h"
 
 namespace Dravik {
@@ -153,8 +154,7 @@ void Scene::CollectDestroyed() {
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (i + kSweepAhead < n) {
-            const char* ahead = reinterpret_cast<const char*>(objects_[i + kSweepAhead].get());
-            for (size_t at = 0; at < sizeof(SceneObject); at += 64) __builtin_prefetch(ahead + at);
+            PrefetchWhole<SceneObject>(objects_[i + kSweepAhead].get());
         }
         if (objects_[i]->destroyed_) {
             objects_[i].reset();
@@ -433,10 +433,8 @@ namespace {
 // long one asks.
 constexpr size_t kWalkAhead = 4;
 constexpr size_t kCrowdWalk = 64;
-inline void PrefetchComponent(const Component* c) {
-    if (!c) return;
-    __builtin_prefetch(c);
-    __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+[[gnu::always_inline]] inline void PrefetchComponent(const Component* c) {
+    if (c) PrefetchLines(c, 2);
 }
 } // namespace
 

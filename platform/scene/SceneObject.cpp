@@ -1,6 +1,7 @@
 #include "platform/scene/SceneObject.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Prefetch.h"
 #include "platform/scene/Scene.h"
 
 namespace Dravik {
@@ -23,13 +24,9 @@ void SceneObject::PrefetchChildrenAndComponents() const {
     // same place in every object.
     const std::ptrdiff_t transformAt = reinterpret_cast<const char*>(&transform_) - reinterpret_cast<const char*>(this);
     for (const Transform* child : transform_.Children()) {
-        const char* o = reinterpret_cast<const char*>(child) - transformAt;
-        for (std::size_t at = 0; at < sizeof(SceneObject); at += 64) __builtin_prefetch(o + at);
+        PrefetchWhole<SceneObject>(reinterpret_cast<const char*>(child) - transformAt);
     }
-    for (const auto& c : components_) {
-        __builtin_prefetch(c.get());
-        __builtin_prefetch(reinterpret_cast<const char*>(c.get()) + 64);
-    }
+    for (const auto& c : components_) PrefetchLines(c.get(), 2);
 }
 
 bool SceneObject::ActiveInHierarchy() const { return !destroyed_ && ActiveChain(); }

@@ -174,18 +174,17 @@ private:
         if (!stale_) MarkSubtreeStale();
     }
     void MarkSubtreeStale();
-    // Every child is stale (so is everything under them): set by a walk that marked them,
-    // cleared when a child is computed again. A transform moved every step whose children
-    // nobody reads (a character's rig off screen to no one, in a headless run) walks none.
-    bool ChildrenStale() const { return childrenStale_; }
 
     // What setters write and reads compute sits together at the front (a pose written
     // to a bone, a placement read after a move, touch one or two lines); the links
     // walked less often come last.
     mutable bool stale_ = true;
     bool held_ = false; // a writer put off its write here: reads and writes settle first
-    // See ChildrenStale(). A child comes under a parent stale (new, or marked as it
-    // moves there), and only its Refresh makes it fresh again.
+    // Every child is stale (so is everything under them): set by a walk that marked them,
+    // cleared when a child is computed again. A transform moved every step whose children
+    // nobody reads (a character's rig off screen to no one, in a headless run) walks none.
+    // A child comes under a parent stale (new, or marked as it moves there), and only its
+    // Refresh makes it fresh again.
     mutable bool childrenStale_ = true;
     Transform* parent_ = nullptr;
     Vec3 localPosition_;
