@@ -11,55 +11,86 @@ namespace Dravik::physics_detail {
 namespace {
 
 // A crowd of bodies (a pitch full of opponents) is more than the processor keeps at
-// hand, and each visit below starts by waiting for its body's memory, then for its shell,
-// Bullet body and transform, each found through the one before. The passes ask for the
-// body a few places on, and for the parts of the one nearer, while they work. A level's
-// few bodies stay in the cache from step to step: they ask for nothing.
+// hand, and each visit below starts by waiting for its body's memory, its shell, Bullet
+// body and transform. The passes ask for the parts of the one a few places on while they
+// work. A level's few bodies stay in the cache from step to step: they ask for nothing.
 constexpr size_t kBodyAhead = 8, kPartsAhead = 4, kCrowdBodies = 64;
 
 } // namespace
 
-[[gnu::always_inline]] inline void WorldImpl::PrefetchBody(const std::vector<RigidBody*>& list, size_t i) {
-    if (i + kBodyAhead < list.size()) PrefetchLines(list[i + kBodyAhead], 3);
+[[gnu::always_inline]] inline void WorldImpl::PrefetchBody(const std::vector<BodyPlacement>& list, size_t i) {
     if (i + kPartsAhead < list.size()) {
-        const RigidBody* b = list[i + kPartsAhead];
-        PrefetchLines(&b->GetTransform(), 2);
-        if (const Shell* s = b->shell_) {
-            PrefetchLines(s, 3);
-            if (i + 1 < list.size() && list[i + 1]->shell_) PrefetchLines(list[i + 1]->shell_->object.get(), 2);
-        }
+        const BodyPlacement& p = list[i + kPartsAhead];
+        PrefetchLines(&p.body->isKinematic_, 1);
+        PrefetchLines(p.transform, 2);
+    }
+}
+
+[[gnu::always_inline]] inline void WorldImpl::PrefetchBody(const std::vector<BodyPlacement*>& list, size_t i) {
+    if (i + kBodyAhead < list.size()) PrefetchLines(list[i + kBodyAhead], 1);
+    if (i + kPartsAhead < list.size()) {
+        const BodyPlacement& p = *list[i + kPartsAhead];
+        PrefetchLines(p.transform, 2);
+        PrefetchLines(&p.body->isKinematic_, 1);
+        PrefetchLines(p.shell, 3);
+        if (i + 1 < list.size()) PrefetchLines(list[i + 1]->bullet, 2);
     }
 }
 
 void WorldImpl::SyncBefore(float) {
+    if (placementsStale) ListPlacements();
     PlaceBodies();
-    if (solosStale) ListSolos();
     PlaceSolos();
+}
+
+void WorldImpl::ListPlacements() {
+    placementsStale = false;
+    placements.clear();
+    for (RigidBody* b : bodies) {
+        BodyPlacement& p = placements.emplace_back();
+        p.body = b;
+        p.transform = &b->GetTransform();
+        p.shell = b->shell_;
+        p.watch = p.shell->watch;
+        p.bullet = static_cast<btRigidBody*>(p.shell->object.get());
+    }
+    solos.clear();
+    for (Collider* c : colliders) {
+        Shell* s = c->shell_;
+        if (!s || s->kind == ShellKind::Body) continue;
+        SoloPlacement& solo = solos.emplace_back();
+        solo.shell = s;
+        solo.transform = &c->GetTransform();
+        solo.watch = s->watch;
+        solo.onBody = s->body != nullptr;
+        solo.rides = s->body ? BulletBody(*s->body) : nullptr;
+    }
 }
 
 void WorldImpl::PlaceBodies() {
     writers.clear();
-    const bool crowd = bodies.size() > kCrowdBodies;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        if (crowd) PrefetchBody(bodies, i);
-        RigidBody* b = bodies[i];
-        Shell& s = *b->shell_;
-        auto* rb = static_cast<btRigidBody*>(s.object.get());
-        const Transform& t = b->GetTransform();
+    const bool crowd = placements.size() > kCrowdBodies;
+    for (size_t i = 0; i < placements.size(); ++i) {
+        if (crowd) PrefetchBody(placements, i);
+        BodyPlacement& p = placements[i];
+        RigidBody* b = p.body;
+        const Transform& t = *p.transform;
         bool teleported = false;
-        if (!s.watch.Unchanged(t)) {
-            Vec3 p = t.Position();
+        if (!p.watch.Unchanged(t)) {
+            Vec3 pos = t.Position();
             Quat q = t.Rotation();
-            teleported = !Same(p, b->lastPosition_) || !Same(q, b->lastRotation_);
-            b->lastPosition_ = p;
+            teleported = !Same(pos, b->lastPosition_) || !Same(q, b->lastRotation_);
+            b->lastPosition_ = pos;
             b->lastRotation_ = q;
-            s.watch.Take(t);
-            s.hasWritten = false; // someone else moved it since physics wrote it
+            p.watch.Take(t);
+            p.shell->watch = p.watch;
+            p.shell->hasWritten = false; // someone else moved it since physics wrote it
         }
         bool moves = b->hasMovePosition_ || b->hasMoveRotation_;
         b->writeBack_ = moves;
-        if (!b->isKinematic_ || moves) writers.push_back(b);
+        if (!b->isKinematic_ || moves) writers.push_back(&p);
         if (!teleported && !moves) continue;
+        btRigidBody* rb = p.bullet;
         Vec3 pos = b->lastPosition_;
         Quat rot = b->lastRotation_;
         if (!teleported && !b->isKinematic_) {
@@ -78,34 +109,23 @@ void WorldImpl::PlaceBodies() {
     }
 }
 
-void WorldImpl::ListSolos() {
-    solosStale = false;
-    solos.clear();
-    for (Collider* c : colliders) {
-        Shell* s = c->shell_;
-        if (!s || s->kind == ShellKind::Body) continue;
-        SoloPlacement& solo = solos.emplace_back();
-        solo.shell = s;
-        solo.transform = &c->GetTransform();
-        solo.rides = s->body ? BulletBody(*s->body) : nullptr;
-    }
-}
-
 void WorldImpl::PlaceSolos() {
     for (SoloPlacement& solo : solos) {
-        Shell* s = solo.shell;
-        if (s->body) {
+        if (solo.onBody) {
             if (!solo.rides) continue;
             const btTransform& frame = solo.rides->getWorldTransform();
             if (solo.hasRidden && SameBits(frame, solo.riddenFrom)) continue;
             solo.riddenFrom = frame;
             solo.hasRidden = true;
+            Shell* s = solo.shell;
             s->object->setWorldTransform(frame * s->offset);
             continue;
         }
         const Transform& t = *solo.transform;
-        if (s->watch.Unchanged(t)) continue;
-        s->watch.Take(t);
+        if (solo.watch.Unchanged(t)) continue;
+        solo.watch.Take(t);
+        Shell* s = solo.shell;
+        s->watch = solo.watch;
         Vec3 p = t.Position();
         Quat q = t.Rotation();
         if (Same(p, s->lastPosition) && Same(q, s->lastRotation)) continue;
@@ -125,16 +145,16 @@ void WorldImpl::SyncAfter() {
     const bool crowd = writers.size() > kCrowdBodies;
     for (size_t i = 0; i < writers.size(); ++i) {
         if (crowd) PrefetchBody(writers, i);
-        RigidBody* b = writers[i];
+        BodyPlacement& p = *writers[i];
+        RigidBody* b = p.body;
         b->writeBack_ = false;
-        Shell& s = *b->shell_;
-        auto* rb = static_cast<btRigidBody*>(s.object.get());
-        const btTransform& pose = rb->getWorldTransform();
-        Transform& t = b->GetTransform();
+        Shell& s = *p.shell;
+        const btTransform& pose = p.bullet->getWorldTransform();
+        Transform& t = *p.transform;
         // While the transform holds the last write, a part of the pose that kept its bits
         // would be set to the very bits it holds (same inputs, same parents): only what
         // moved is set again. A resting body sets nothing.
-        const bool holds = s.hasWritten && s.watch.Unchanged(t);
+        const bool holds = s.hasWritten && p.watch.Unchanged(t);
         const bool samePosition = holds && SameBits(pose.getOrigin(), s.written.getOrigin());
         const bool sameRotation = holds && SameBits(pose.getBasis(), s.written.getBasis());
         if (samePosition && sameRotation) continue;
@@ -142,7 +162,8 @@ void WorldImpl::SyncAfter() {
         if (!sameRotation) t.SetRotation(FromBt(pose.getRotation()));
         b->lastPosition_ = t.Position();
         b->lastRotation_ = t.Rotation();
-        s.watch.Take(t);
+        p.watch.Take(t);
+        s.watch = p.watch;
         s.written = pose;
         s.hasWritten = true;
     }

@@ -49,7 +49,7 @@ void WorldImpl::RegisterCollider(Collider& c) {
     c.world_ = this;
     if (!c.id_) c.id_ = nextId++;
     colliders.push_back(&c);
-    solosStale = true;
+    placementsStale = true;
     MarkDirty(c);
 }
 
@@ -58,7 +58,7 @@ void WorldImpl::UnregisterCollider(Collider& c) {
     ForgetPairs(c);
     Detach(c);
     EraseFromEnd(colliders, &c);
-    solosStale = true;
+    placementsStale = true;
     if (c.dirty_) EraseFromEnd(dirtyColliders, &c);
     c.registered_ = false;
     c.dirty_ = false;
@@ -76,7 +76,7 @@ void WorldImpl::Detach(Collider& c) {
     Shell* s = c.shell_;
     if (!s) return;
     c.shell_ = nullptr;
-    solosStale = true;
+    placementsStale = true;
     if (s->kind == ShellKind::Body) {
         std::erase(s->members, &c);
         if (s->body) MarkDirty(*s->body);
@@ -92,6 +92,7 @@ void WorldImpl::RegisterBody(RigidBody& b) {
     b.world_ = this;
     if (!b.id_) b.id_ = nextId++;
     bodies.push_back(&b);
+    placementsStale = true;
     b.shell_ = &shells.Take();
     b.shell_->kind = ShellKind::Body;
     b.shell_->body = &b;
@@ -119,7 +120,7 @@ void WorldImpl::UnregisterBody(RigidBody& b) {
     shells.Give(*b.shell_);
     b.shell_ = nullptr;
     EraseFromEnd(bodies, &b);
-    solosStale = true;
+    placementsStale = true;
     if (b.dirty_) EraseFromEnd(dirtyBodies, &b);
     b.dirty_ = false;
     b.registered_ = false;

@@ -58,8 +58,18 @@ public:
 private:
     friend struct physics_detail::WorldImpl;
 
-    float mass_ = 1;
+    // What each physics step reads of every body (the world's pose sync), together:
+    // a body nobody moved costs this line and its transform.
     bool isKinematic_ = false;
+    bool hasMovePosition_ = false;
+    bool hasMoveRotation_ = false;
+    bool writeBack_ = false; // a kinematic body moved this step writes its pose back
+    Vec3 lastPosition_;  // the transform's world pose when physics last read or wrote it
+    Quat lastRotation_;
+    Vec3 movePosition_;
+    Quat moveRotation_;
+
+    float mass_ = 1;
     bool useGravity_ = true;
     float drag_ = 0;
     float angularDrag_ = 0.05f;
@@ -70,11 +80,6 @@ private:
     // Kept here while the body is not in the world yet.
     Vec3 velocity_;
     Vec3 angularVelocity_;
-    Vec3 movePosition_;
-    Quat moveRotation_;
-    bool hasMovePosition_ = false;
-    bool hasMoveRotation_ = false;
-    bool writeBack_ = false; // a kinematic body moved this step writes its pose back
 
     physics_detail::WorldImpl* world_ = nullptr;
     physics_detail::Shell* shell_ = nullptr;
@@ -82,8 +87,6 @@ private:
     bool registered_ = false;
     bool dirty_ = false;      // in the world's list of bodies to build again
     uint32_t attachedColliders_ = 0; // colliders whose attached_ is this body
-    Vec3 lastPosition_;  // the transform's world pose when physics last read or wrote it
-    Quat lastRotation_;
 };
 
 } // namespace Dravik

@@ -97,14 +97,14 @@ void WorldImpl::BuildSolo(Collider& c) {
         o.forceActivationState(ISLAND_SLEEPING);
     }
     c.shell_ = s;
-    solosStale = true;
+    placementsStale = true;
     SetContactColliders(*s);
     AddToWorld(*s);
 }
 
 void WorldImpl::RebuildBody(RigidBody& b) {
     Shell& s = *b.shell_;
-    solosStale = true; // triggers riding on it look up its Bullet body again
+    placementsStale = true; // triggers riding on it look up its Bullet body again
     auto* rb = static_cast<btRigidBody*>(s.object.get());
     Vec3 linear = b.velocity_, angular = b.angularVelocity_;
     if (rb) {

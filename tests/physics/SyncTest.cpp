@@ -205,3 +205,59 @@ TEST_F(PhysicsFixture, CollidersOfABodyThatGoesMoveToTheNextBodyUpOrStandAlone) 
     Steps(20);
     EXPECT_TRUE(Near(solid->GetTransform().Position(), {0, 0, 3}, 1e-4f)) << solid->GetTransform().Position();
 }
+
+TEST_F(PhysicsFixture, BodiesAndCollidersComingAndGoingLeaveTheOthersPlaced) {
+    // A step keeps its own lists of the bodies and stand-alone colliders it places. Here
+    // they change between steps in every way (one in the middle of the list destroyed,
+    // one switched off, new ones made) while the rest keep moving: every body that is
+    // left lands where it was moved to, and a moved trigger is met where it now stands.
+    auto runner = [&](const char* name, float x) -> RigidBody& {
+        SceneObject& o = Ball(name, {x, 0, 0}, 0.25f);
+        auto& body = *o.GetComponent<RigidBody>();
+        body.SetKinematic(true);
+        return body;
+    };
+    std::vector<RigidBody*> runners = {&runner("A", 0), &runner("B", 2), &runner("C", 4), &runner("D", 6)};
+    SceneObject& gate = Box("Gate", {100, 0, 0}, {1, 1, 1});
+    gate.GetComponent<BoxCollider>()->SetTrigger(true);
+    auto& gateProbe = gate.AddComponent<PhysicsProbe>();
+    Box("Post", {-50, 0, 0}, {1, 1, 1}); // a stand-alone collider listed before the gate's...
+    SceneObject& post2 = Box("Post2", {-60, 0, 0}, {1, 1, 1}); // ... and one that goes
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"B destroyed", [&] {
+             scene.DestroyImmediate(runners[1]->Object());
+             runners.erase(runners.begin() + 1);
+         }},
+        {"C switched off", [&] {
+             runners[1]->SetEnabled(false);
+             runners.erase(runners.begin() + 1);
+         }},
+        {"E made", [&] { runners.push_back(&runner("E", 8)); }},
+        {"a stand-alone collider destroyed", [&] { scene.DestroyImmediate(post2); }},
+    };
+    float z = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        for (int step = 0; step < 3; ++step) {
+            z += 0.5f;
+            for (RigidBody* b : runners) b->MovePosition({b->GetTransform().Position().x, 0, z});
+            Steps(1);
+            for (RigidBody* b : runners)
+                ASSERT_TRUE(Near(b->GetTransform().Position(), {b->GetTransform().Position().x, 0, z}, 1e-5f))
+                    << b->Object().Name() << " at " << b->GetTransform().Position();
+        }
+    }
+    // The gate moves onto the last runner: the runner is met there.
+    EXPECT_EQ(gateProbe.Count("enter"), 0);
+    const Vec3 last = runners.back()->GetTransform().Position();
+    gate.GetTransform().SetPosition(last);
+    Steps(1);
+    EXPECT_EQ(gateProbe.Count("enter"), 1);
+}

@@ -38,6 +38,7 @@ namespace Dravik::physics_detail {
 
 struct WorldImpl {
     explicit WorldImpl(PhysicsWorld& owner);
+    struct BodyPlacement; // what a step's pose sync reads of a body (below)
     ~WorldImpl();
 
     // ---- registration (component hooks) ----
@@ -92,11 +93,12 @@ struct WorldImpl {
     void BuildSolo(Collider& c);
     void SyncBefore(float dt);
     void PlaceBodies(); // moved and teleported bodies into Bullet; notes the bodies that write back
-    void ListSolos();   // the colliders with a shell of their own, again
+    void ListPlacements(); // the bodies and the colliders with a shell of their own, again
     void PlaceSolos();  // static colliders moved by someone and triggers riding on bodies
     void SyncAfter();
     // Asks for the memory of the bodies a few places after list[i] (see PoseSync.cpp, the only user).
-    static void PrefetchBody(const std::vector<RigidBody*>& list, size_t i);
+    static void PrefetchBody(const std::vector<BodyPlacement*>& list, size_t i);
+    static void PrefetchBody(const std::vector<BodyPlacement>& list, size_t i);
     void CollectPairs();
     void ReadManifolds();      // this step's touching points into `current`, in manifold order
     void MergeRepeatedPairs(); // sorts `current` when a pair came in more than one run
@@ -152,21 +154,37 @@ struct WorldImpl {
     uint64_t listeningCheckedAt = ~uint64_t{0}; // the scene's structure version at the last RecheckListening
     std::vector<Shell*> risen;                  // reused by RecheckListening
 
+    // What SyncBefore and SyncAfter visit each step, in flat lists made again after
+    // anything that may change a shell (placementsStale). Each record holds what the
+    // check "did anyone move it?" reads, so a body or collider nobody moved costs its
+    // record and its transform's version, not a walk through its component and shell,
+    // which a frame's other work has long pushed out of the cache.
+    //
     // The colliders with a shell of their own (static ones and triggers), in
-    // registration order, and their transforms: what SyncBefore places each step. Made
-    // again after anything that may change a collider's shell.
+    // registration order, and their transforms.
     struct SoloPlacement {
-        Shell* shell = nullptr;
         const Transform* transform = nullptr;
+        PlacementWatch watch;               // static ones: a copy of the shell's, kept in step with it
         const btRigidBody* rides = nullptr; // a trigger on a body: the body's Bullet body (may be null)
+        Shell* shell = nullptr;
+        bool onBody = false;                // a trigger riding on a body
+        bool hasRidden = false;
         // The body's pose the trigger was last placed from: while it reads the same, the
         // trigger's pose (nothing else sets it) would be set to the bits it holds.
         btTransform riddenFrom;
-        bool hasRidden = false;
     };
     std::vector<SoloPlacement> solos;
-    bool solosStale = true;
-    std::vector<RigidBody*> writers; // reused by each step: the bodies SyncAfter may write, in order
+    // The registered bodies, in the order of `bodies`.
+    struct BodyPlacement {
+        RigidBody* body = nullptr;
+        Transform* transform = nullptr;
+        PlacementWatch watch; // a copy of the shell's, kept in step with it
+        Shell* shell = nullptr;
+        btRigidBody* bullet = nullptr;
+    };
+    std::vector<BodyPlacement> placements;
+    bool placementsStale = true;
+    std::vector<BodyPlacement*> writers; // reused by each step: the bodies SyncAfter may write, in order
 
     std::vector<PairRecord> current, previous;
     std::vector<PairRecord> found;                    // reused by CollectPairs when a pair came in several runs
