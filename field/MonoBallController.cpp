@@ -83,17 +83,28 @@ void MonoBallController::ResetOnGameEnd() {
 bool MonoBallController::BallCanBeIntercepted() const { return !(ballIsCharged && MonoPlayerController::ballMoving); }
 
 void MonoBallController::OnLateFrame() {
-    if (!rigidbody) return;
+    // The two effects that follow the ball show only what they emit, and a particle
+    // leaves its system's placement behind as it is born: a system that is not emitting
+    // has no use for where it stands. One that starts emitting (Play, always called
+    // before this hook runs in a frame) is placed here before its own late-frame hook
+    // spawns anything, so its first particles come from where they always did.
+    ParticleSystem* streak = particlesOnEpicHit.Get();
+    ParticleSystem* glow = particlesOnCharged.Get();
+    const bool placeStreak = streak && streak->IsEmitting();
+    const bool placeGlow = glow && glow->IsEmitting();
+    if (!placeStreak && !placeGlow) return;
+    RigidBody* body = rigidbody.Get();
+    if (!body) return;
     const Vec3 position = GetTransform().Position();
-    const Vec3 velocity = rigidbody->Velocity();
-    if (particlesOnEpicHit) {
-        Transform& t = particlesOnEpicHit->GetTransform();
+    const Vec3 velocity = body->Velocity();
+    if (placeStreak) {
+        Transform& t = streak->GetTransform();
         t.SetPosition(position + velocity.Normalized() * 2.0f);
         t.SetRotation(streakFacing_.Get([](Vec3 back) { return Quat::LookRotation(back, {0, -1, 0}); }, position - t.Position()));
     }
-    if (particlesOnCharged) {
+    if (placeGlow) {
         const Vec3 offset = velocity.Length() > 0.1f ? velocity * LayerDefault::DeltaTime() * 2.0f : Vec3();
-        particlesOnCharged->GetTransform().SetPosition(position + offset);
+        glow->GetTransform().SetPosition(position + offset);
     }
 }
 

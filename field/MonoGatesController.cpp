@@ -1,6 +1,7 @@
 #include "field/MonoGatesController.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "field/MonoBallController.h"
 #include "flow/DataGameMain.h"
@@ -41,7 +42,16 @@ Vec3 MonoGatesController::AimPointFor(float c) const {
 
 void MonoGatesController::OnLateFrame() {
     if (rotateCam && vc_orbitalBody) vc_orbitalBody->axisValue = 1.0f;
-    if (targetPoint) targetPoint->GetTransform().SetLocalPosition(AimPointFor(MonoPlayerController::trajectoryCirculation));
+    SceneObject* point = targetPoint.Get();
+    if (!point) return;
+    const Vec3 aim = aimPoint_.Get([this](float c, Vec3, float, float) { return AimPointFor(c); },
+                                   MonoPlayerController::trajectoryCirculation, startTargetPointLocalPos,
+                                   maxTargetPointXOffset, maxTargetPointYOffset);
+    // Set again where it already is, the point would only be marked moved for whoever
+    // reads it next; the same bits leave it as it is.
+    Transform& t = point->GetTransform();
+    const Vec3 now = t.LocalPosition();
+    if (std::memcmp(&now, &aim, sizeof aim) != 0) t.SetLocalPosition(aim);
 }
 
 void MonoGatesController::OnTriggerEnter(const TriggerContact& contact) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/camera/VirtualCamera.h"
+#include "platform/core/Memo.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Component.h"
 
@@ -39,6 +40,9 @@ public:
 
 private:
     static inline Ref<MonoGatesController> _current;
+    // The aim point of the last bend (and the fields it is made of): the bend changes
+    // only while the player aims.
+    Memo<Vec3, float, Vec3, float, float> aimPoint_;
 };
 
 } // namespace Dravik::Source

@@ -48,8 +48,8 @@ void MonoTrajectoryMarker::HideIndicatorView() {
         if (dot) dot->Object().SetActive(false);
 }
 
-void MonoTrajectoryMarker::OnPhysicsStep() {
-    if (!LayerDefault::Default || !LayerDefault::Default->Playing() || !predictionEnabled) return;
+void MonoTrajectoryMarker::PlaceDots() {
+    if (!LayerDefault::Default || !LayerDefault::Default->Playing()) return;
     if (!MonoPlayerController::ballTransitionInfo || !owner) return;
     const float ratio = MonoPlayerController::ballTransitionInfo->TimeToMove() / step;
     const int n = std::isfinite(ratio) ? static_cast<int>(ratio) : 0;

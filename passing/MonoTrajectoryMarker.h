@@ -33,7 +33,11 @@ public:
 
     void OnConstruct() override;
     void OnCreate() override;
-    void OnPhysicsStep() override;
+    // Only the aiming character's marker has dots to place; the others stop at their own
+    // flag, without looking at the level.
+    void OnPhysicsStep() override {
+        if (predictionEnabled) PlaceDots();
+    }
     void OnDestroy() override {
         if (Default == this) Default = nullptr;
     }
@@ -42,6 +46,9 @@ public:
             .Add("markerObjecteTemplate", &MonoTrajectoryMarker::markerObjecteTemplate)
             .Add("curveIndicatorSize", &MonoTrajectoryMarker::curveIndicatorSize);
     }
+
+private:
+    void PlaceDots();
 };
 
 // The top-down camera's follow target: keeps its own x and y and takes the ball's z.

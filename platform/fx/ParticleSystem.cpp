@@ -123,8 +123,11 @@ void ParticleSystem::SpawnOne() {
 }
 
 void ParticleSystem::Simulate(float dt) {
+    if (!Spent()) Advance(dt);
+}
+
+void ParticleSystem::Advance(float dt) {
     if (dt < 0) dt = 0;
-    if (particles_.empty() && !emitting_) return; // spent: nothing to move, nothing to emit
     // Age, move and fade the live ones; dead ones are swapped out (order stays reproducible).
     const Transform& t = GetTransform();
     Vec3 g = simulationSpace == SimulationSpace::World ? gravity : t.InverseTransformDirection(gravity);
@@ -172,6 +175,10 @@ void ParticleSystem::Simulate(float dt) {
     }
 }
 
-void ParticleSystem::OnLateFrame() { Simulate(Time().deltaTime); }
+// Most systems are spent most of the time (an effect waiting for its moment): they stop
+// here, before the frame's delta is even read.
+void ParticleSystem::OnLateFrame() {
+    if (!Spent()) Advance(Time().deltaTime);
+}
 
 } // namespace Dravik

@@ -81,6 +81,9 @@ public:
     void OnLateFrame() override;
 
 private:
+    // Spent (nothing live, not emitting): a frame has nothing to do.
+    bool Spent() const { return particles_.empty() && !emitting_; }
+    void Advance(float seconds);
     float Random01();
     float Range(Vec2 r) { return r.x + (r.y - r.x) * Random01(); }
     void SpawnOne();

@@ -143,13 +143,16 @@ TEST(ChargePickUp, TheBallTakesNoChargeWhileTheGameIsNotPlaying) {
     EXPECT_NEAR(charge->GetTransform().LocalScale().x, 1.0f, 1e-4f) << "the pick-up stays";
 }
 
-// After every frame the shot effect sits 2 units ahead of the ball along its flight,
-// facing back at it with the world's down as its up, and the charge effect leads the
-// ball by two frames of its motion once it moves faster than 0.1.
+// While they emit, after every frame the shot effect sits 2 units ahead of the ball
+// along its flight, facing back at it with the world's down as its up, and the charge
+// effect leads the ball by two frames of its motion once it moves faster than 0.1.
+// Stopped, they stay where they were: they show nothing.
 TEST_F(BallRules, TheEffectsFollowTheBallAsItMoves) {
     ParticleSystem& shot = *ball->particlesOnEpicHit;
     ParticleSystem& charge = *ball->particlesOnCharged;
     ball->ResetOnGameEnd(); // a free ball, so its velocity is what the test sets
+    shot.Play();
+    charge.Play();
     const struct {
         Vec3 velocity;
         bool chargeLeads;
@@ -173,6 +176,30 @@ TEST_F(BallRules, TheEffectsFollowTheBallAsItMoves) {
         const Vec3 lead = c.chargeLeads ? c.velocity * LayerDefault::DeltaTime() * 2.0f : Vec3();
         EXPECT_LT(Vec3::Distance(charge.GetTransform().Position(), at + lead), 1e-5f);
     }
+    shot.Stop();
+    charge.Stop();
+    const Vec3 shotWas = shot.GetTransform().Position(), chargeWas = charge.GetTransform().Position();
+    ball->rigidbody->SetVelocity({4, 0, 4});
+    ball->OnLateFrame();
+    EXPECT_EQ(shot.GetTransform().Position(), shotWas) << "stopped: left where it was";
+    EXPECT_EQ(charge.GetTransform().Position(), chargeWas);
+}
+
+// An effect that starts in a frame is placed before it spawns: its first particle is
+// born 2 units ahead of the ball as it stands after the frame, not where the effect
+// was left when it last stopped.
+TEST_F(BallRules, AStartedEffectSpawnsAheadOfTheBallAtOnce) {
+    ParticleSystem& shot = *ball->particlesOnEpicHit;
+    ball->ResetOnGameEnd();
+    ball->rigidbody->SetVelocity({3, 0, 6});
+    h.Frames(5); // moving, the effect stopped and left behind
+    const Vec3 left = shot.GetTransform().Position();
+    shot.Play();
+    h.Frame();
+    ASSERT_FALSE(shot.Particles().empty()) << "a frame at 60 a second emits one";
+    const Vec3 ahead = ball->GetTransform().Position() + ball->rigidbody->Velocity().Normalized() * 2.0f;
+    EXPECT_LT(Vec3::Distance(shot.Particles().back().position, ahead), 1e-4f);
+    EXPECT_GT(Vec3::Distance(left, ahead), 0.5f) << "the test needs the old place elsewhere";
 }
 
 // The win's effects wait particlesDelay of game time: twice as long in real time at
