@@ -137,6 +137,9 @@ private:
     bool destroyed_ = false;
     uint8_t unused_ = 0;          // hooks found to be the empty defaults
     uint8_t listed_ = 0;          // the scene's hook lists it is in (bit per list)
+    // 1 + its place among the scene's writers waiting to write placements (0: none), so
+    // a writer that stops waiting leaves the list without a search through a crowd's.
+    uint32_t deferredAt_ = 0;
     uint64_t order_ = 0;          // creation order in its scene: the order hooks run in
 };
 

@@ -167,10 +167,44 @@ void Scene::CollectDestroyed() {
 }
 
 void Scene::CancelDeferred(Component& writer) {
-    // From the end: a level going away cancels its writers last first. The entries for one
-    // writer are equal, so which of them goes leaves the same list.
-    auto it = std::find(deferredWriters_.rbegin(), deferredWriters_.rend(), &writer);
-    if (it != deferredWriters_.rend()) deferredWriters_.erase(std::next(it).base());
+    // The writer's last entry goes, found where it was put (the entries for one writer
+    // are equal, so which of them goes leaves the same writes). A crowd of characters
+    // changing clips in one step (opponents waking together) each leave at once, not
+    // after a walk along a list as long as the crowd: the place is left empty, and the
+    // empty places are closed up once they are half the list.
+    const uint32_t at = writer.deferredAt_;
+    writer.deferredAt_ = 0;
+    if (at > 0 && at <= deferredWriters_.size() && deferredWriters_[at - 1] == &writer) {
+        if (at == deferredWriters_.size()) {
+            deferredWriters_.pop_back();
+        } else {
+            deferredWriters_[at - 1] = nullptr;
+            ++deferredGone_;
+        }
+    } else {
+        // Not where it was put (it deferred again, or the list was taken for writing):
+        // looked for as ever, from the end where a level going away cancels first.
+        auto it = std::find(deferredWriters_.rbegin(), deferredWriters_.rend(), &writer);
+        if (it == deferredWriters_.rend()) return;
+        *it = nullptr;
+        ++deferredGone_;
+    }
+    while (!deferredWriters_.empty() && !deferredWriters_.back()) {
+        deferredWriters_.pop_back();
+        --deferredGone_;
+    }
+    if (deferredGone_ > 0 && deferredGone_ * 2 >= deferredWriters_.size()) CloseDeferredGaps();
+}
+
+void Scene::CloseDeferredGaps() {
+    size_t kept = 0;
+    for (Component* w : deferredWriters_) {
+        if (!w) continue;
+        deferredWriters_[kept++] = w;
+        if (w->deferredAt_ != 0) w->deferredAt_ = static_cast<uint32_t>(kept);
+    }
+    deferredWriters_.resize(kept);
+    deferredGone_ = 0;
 }
 
 void Scene::SettlePlacements() {
@@ -182,12 +216,19 @@ void Scene::SettlePlacements() {
     // (the list keeps its room: the two swap back when nothing was added).
     std::vector<Component*> writers;
     writers.swap(deferredWriters_);
+    if (deferredGone_ > 0) {
+        std::erase(writers, nullptr);
+        deferredGone_ = 0;
+    }
     // Usually in order already: they deferred during one walk of the late-frame hooks.
     // Creation orders are unique, so a plain sort keeps the order a stable one would,
     // without the buffer a stable sort takes each time.
     auto earlier = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
     if (!std::is_sorted(writers.begin(), writers.end(), earlier)) std::sort(writers.begin(), writers.end(), earlier);
-    for (Component* writer : writers) Invoke(*writer, [&] { writer->WriteDeferredPlacements(); });
+    for (Component* writer : writers) {
+        writer->deferredAt_ = 0; // out of the list now; deferring again puts it on the new one
+        Invoke(*writer, [&] { writer->WriteDeferredPlacements(); });
+    }
     writers.clear();
     if (deferredWriters_.empty()) deferredWriters_.swap(writers);
     settling_ = false;

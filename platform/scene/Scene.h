@@ -189,7 +189,10 @@ public:
     // SettlePlacements, which has every waiting component write, in creation order, by
     // its WriteDeferredPlacements(). A component that writes or drops its deferred
     // writes by itself first calls CancelDeferred.
-    void DeferPlacements(Component& writer) { deferredWriters_.push_back(&writer); }
+    void DeferPlacements(Component& writer) {
+        deferredWriters_.push_back(&writer);
+        writer.deferredAt_ = static_cast<uint32_t>(deferredWriters_.size());
+    }
     void CancelDeferred(Component& writer);
     void SettlePlacements();
 
@@ -235,6 +238,7 @@ private:
     template <int K> // 0, 1, 2: the physics-step, frame and late-frame hooks
     void WalkHook();
     void WalkHookWhileEditing(uint8_t hookBit);
+    void CloseDeferredGaps(); // drops the places writers left in the waiting list
     void EndFrame(); // deferred destruction and the routines' bookkeeping
     void JoinHookLists(Component& c);
     void LeaveHookLists(Component& c);
@@ -312,7 +316,8 @@ private:
     std::vector<Component*> pendingCreate_;
     std::string lastHookError_;
     std::string firstCreateError_;
-    std::vector<Component*> deferredWriters_; // see DeferPlacements
+    std::vector<Component*> deferredWriters_; // see DeferPlacements; null where a writer left
+    size_t deferredGone_ = 0;                 // those nulls
     bool settling_ = false;
     std::vector<Component*> awaitingAwake_;
     int suspendDepth_ = 0;

@@ -3,9 +3,12 @@
 // ask for the same bones, bit for bit, whenever the second one is looked at.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/anim/AnimationPlayer.h"
 #include "platform/core/Time.h"
@@ -71,6 +74,11 @@ public:
     void Defer() {
         GetTransform().Hold();
         GetScene().DeferPlacements(*this);
+    }
+    // Stops waiting: lets the transform go unwritten.
+    void Cancel() {
+        GetScene().CancelDeferred(*this);
+        GetTransform().Release();
     }
     void WriteDeferredPlacements() override {
         GetTransform().Release();
@@ -166,4 +174,53 @@ TEST(DeferredPose, WaitingPlayersWriteInCreationOrder) {
     EXPECT_EQ(second.seen, Vec3(1, 2, 3));
     scene.SettlePlacements(); // each deferral writes once
     EXPECT_EQ(order.size(), 2u);
+}
+
+// Writers that stop waiting, wherever they sit in the waiting list and however many of
+// them (a crowd of characters changing clips in one step), write nothing; the others
+// write once each, in creation order, also those that waited, stopped and waited again.
+TEST(DeferredPose, WritersThatStopWaitingWriteNothingAndTheOthersWriteOnce) {
+    // Each case is a script over eight writers, by creation index: +i waits, -i stops.
+    struct Case {
+        const char* what;
+        std::vector<int> script;
+    };
+    const std::vector<Case> cases = {
+        {"the last to wait", {+0, +1, +2, +3, +4, +5, +6, +7, -7}},
+        {"the first to wait", {+0, +1, +2, +3, +4, +5, +6, +7, -0}},
+        {"most of them, from the front", {+0, +1, +2, +3, +4, +5, +6, +7, -0, -1, -2, -3, -4, -5}},
+        {"most of them, from the back", {+0, +1, +2, +3, +4, +5, +6, +7, -7, -6, -5, -4, -3, -2}},
+        {"every one, out of order", {+3, +1, +4, +0, +5, +2, +7, +6, -4, -0, -7, -3, -1, -6, -5, -2}},
+        {"every other one, out of order", {+3, +1, +4, +0, +5, +2, +7, +6, -1, -5, -3, -7}},
+        {"some come back", {+0, +1, +2, +3, +4, +5, +6, +7, -2, -5, -6, -1, -0, +5, +0}},
+        {"one comes back and goes again", {+0, +1, +2, +3, -1, +1, -1}},
+        {"one stops in a list with gaps", {+0, +1, +2, +3, +4, -1, -2, +1, -3, -1}},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        std::vector<std::string> order;
+        std::vector<Writer*> writers;
+        for (int i = 0; i < 8; ++i) {
+            writers.push_back(&scene.CreateObject("w" + std::to_string(i)).AddComponent<Writer>());
+            writers.back()->order = &order;
+        }
+        std::vector<bool> waits(8, false);
+        for (size_t k = 0; k < c.script.size(); ++k) {
+            // -0 is 0: a stop is told from a wait by whether that writer waits already.
+            const size_t i = static_cast<size_t>(std::abs(c.script[k]));
+            if (waits[i]) writers[i]->Cancel();
+            else writers[i]->Defer();
+            waits[i] = !waits[i];
+        }
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < 8; ++i)
+            if (waits[i]) expected.push_back("w" + std::to_string(i));
+
+        scene.SettlePlacements();
+        EXPECT_EQ(order, expected) << c.what;
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(writers[i]->GetTransform().LocalPosition(), waits[i] ? Vec3(1, 2, 3) : Vec3()) << c.what << ", w" << i;
+        scene.SettlePlacements(); // nobody waits any more
+        EXPECT_EQ(order, expected) << c.what << ", settled twice";
+    }
 }
