@@ -18,15 +18,11 @@ namespace {
 
 constexpr float kArrived = 1.5f; // this near the goal the rest of the plan is moot
 constexpr int kGroup = HeadingFan::kGroup;
+using Lanes = HeadingSearch::Lanes;
 
 // What touching an opponent or running the ball into a border at `t` costs: more the
 // sooner it happens.
 float LossAt(float t) { return 2000 * (2 - t / kPlanSeconds); }
-
-// Where one of four runs stands at a step.
-struct Lanes {
-    Float4 posX, posZ, ballX, ballZ;
-};
 
 // Where an opponent will be at `t` on each of four runs, as Predict puts it for one:
 // where it was running, or, once the ball is within notice and chase, up to the ball.
@@ -40,6 +36,29 @@ void Predict4(const Opponent& o, const Lanes& at, float t, Float4& x, Float4& z)
     const Float4 nx = Select(unit, toX / length, Splat(0)), nz = Select(unit, toZ / length, Splat(0));
     x = Select(noticed, o.position.x + nx * reach, Splat(o.position.x + o.velocity.x * t));
     z = Select(noticed, o.position.z + nz * reach, Splat(o.position.z + o.velocity.z * t));
+}
+
+// How near the opponent's prediction at `t` comes to the nearer of the ball and the
+// carrier on each of four runs, with one square root (it keeps the order). The walk and
+// the look for certain losses both use it, so they see the same distances.
+Float4 NearestTo(const Opponent& o, const Lanes& at, float t) {
+    Float4 ex, ez;
+    Predict4(o, at, t, ex, ez);
+    const Float4 ebx = at.ballX - ex, ebz = at.ballZ - ez, epx = at.posX - ex, epz = at.posZ - ez;
+    return Sqrt(Min(ebx * ebx + ebz * ebz, epx * epx + epz * epz));
+}
+
+// The squared distance from the opponent's spot to the nearer of the ball and the
+// carrier on each of four runs.
+Float4 SquaredGap(const Opponent& o, const Lanes& at) {
+    const Float4 bx = at.ballX - o.position.x, bz = at.ballZ - o.position.z;
+    const Float4 px = at.posX - o.position.x, pz = at.posZ - o.position.z;
+    return Min(bx * bx + bz * bz, px * px + pz * pz);
+}
+
+float LeastOf(Float4 v, Mask4 where) {
+    const Float4 w = Select(where, v, Splat(INFINITY));
+    return std::min(std::min(w[0], w[1]), std::min(w[2], w[3]));
 }
 
 } // namespace
@@ -77,49 +96,139 @@ void HeadingSearch::GatherNear(const RunPlan& plan, const std::vector<Opponent>&
     // less than this; the bounds below give it away so they stay bounds.
     slop_ = 1e-4f * (1 + extent);
     stepBound_ = std::fabs(plan.runSpeed * kPlanStep) * 1.0001f; // a unit direction, with rounding
-    MarkReach();
-}
-
-void HeadingSearch::MarkReach() {
-    // What the opponents can do at each moment of the plan is the same for every heading.
-    const size_t count = near_.size();
-    clearSquared_.resize(static_cast<size_t>(kSteps) * count);
-    for (int k = 0; k < kSteps; ++k) {
-        const float t = TimeAt(k);
-        float* clear = clearSquared_.data() + static_cast<size_t>(k) * count;
-        for (size_t j = 0; j < count; ++j) {
-            const Near& n = near_[j];
-            // Out of reach this early in the plan: -1. Else its prediction lies within
-            // reachSpeed * t of where it stands: when both the carrier and the ball are
-            // farther than that and the comfort distance, it adds nothing now.
-            const float c = kComfort + n.reachSpeed * t + slop_;
-            clear[j] = n.slack > n.closing * t ? -1 : c * c;
-        }
+    // In a step the carrier runs a stride and the ball, in front of it, also swings with
+    // the turn (by at most the turn's angle times its lead, and never more than across).
+    const float swing = std::min(2.0f, std::fabs(plan.turnRate * kPlanStep) * kDeg2Rad * 1.001f) * kBallAhead;
+    for (Near& n : near_) {
+        n.firstStep = FirstStepInReach(n);
+        n.perStep = 1 / (stepBound_ + swing + n.reachSpeed * kPlanStep * 1.001f);
     }
 }
 
-void HeadingSearch::RunGroup(const RunPlan& plan, int first, Candidate& best) {
-    // Each lane adds what a run of its own would add, in the same order; a lane where
-    // nothing is added gets + 0, which leaves a sum's bits as they are.
-    Float4 cost, heading, headingX, headingZ;
-    Mask4 live, index;
+int HeadingSearch::FirstStepInReach(const Near& n) {
+    // Out of reach while its slack exceeds what the carrier and it can close by then;
+    // the closing only grows, so the first step past that is found from a guess.
+    auto out = [&](int k) { return n.slack > n.closing * TimeAt(k); };
+    const float guess = n.slack / std::max(n.closing * kPlanStep, 1e-6f) - 1;
+    int k = guess > 0 ? static_cast<int>(std::min(guess, static_cast<float>(kSteps))) : 0;
+    while (k > 0 && !out(k - 1)) --k;
+    while (k < kSteps && out(k)) ++k;
+    return k;
+}
+
+Mask4 HeadingSearch::CanBeat(Float4 least, Mask4 index, Candidate best) {
+    return (least < best.cost) | ((least == best.cost) & (index < best.index));
+}
+
+HeadingSearch::Group HeadingSearch::StartGroup(const RunPlan& plan, int first) {
+    Group g;
     for (int i = 0; i < kGroup; ++i) {
         const int lane = first + i;
         const float h = HeadingOf(std::min(lane, kHeadings - 1));
         const Vec3 dir = fan_.HeadingDirection(std::min(lane, kHeadings - 1));
-        heading[i] = h;
-        headingX[i] = dir.x;
-        headingZ[i] = dir.z;
-        cost[i] = std::fabs(h - plan.lastHeading) * 0.01f;
-        live[i] = lane < kHeadings ? -1 : 0; // the padding runs nothing
-        index[i] = lane;
+        g.heading[i] = h;
+        g.headingX[i] = dir.x;
+        g.headingZ[i] = dir.z;
+        g.cost[i] = std::fabs(h - plan.lastHeading) * 0.01f;
+        g.live[i] = lane < kHeadings ? -1 : 0; // the padding runs nothing
+        g.index[i] = lane;
     }
+    g.first = first;
+    return g;
+}
+
+Lanes HeadingSearch::LanesAt(int first, int step) const {
+    const HeadingFan::Step& s = fan_.At(step);
+    return {Load(s.posX.data() + first), Load(s.posZ.data() + first), Load(s.ballX.data() + first),
+            Load(s.ballZ.data() + first)};
+}
+
+Mask4 HeadingSearch::CertainlyLostAt(int step, const Lanes& around, Mask4 live) const {
+    // The walk's own tests at this step, on spots off by less than slop_ (see
+    // RunSketch::Around), each with that much to spare: a ball well inside a border, an
+    // opponent's prediction well within the touch distance of the ball or the carrier
+    // (its distance moves no more than four times as far as the spots do). Only a ball or
+    // a carrier within the touch distance and the opponent's reach can be touched.
+    const float room = slop_;
+    Mask4 lost = {};
+    for (const GroundBox& b : boxes_)
+        lost |= live & (around.ballX > b.loX + room) & (around.ballX < b.hiX - room) & (around.ballZ > b.loZ + room) &
+                (around.ballZ < b.hiZ - room);
+    const float t = TimeAt(step);
+    for (const Near& n : near_) {
+        if (step < n.firstStep) continue;
+        const float c = kTouch + n.reachSpeed * t + slop_;
+        const Mask4 near = live & ~lost & (SquaredGap(n.o, around) <= c * c);
+        if (!Any(near)) continue;
+        lost |= near & (NearestTo(n.o, around, t) < kTouch - 4 * room);
+        if (All(lost | ~live)) break;
+    }
+    return lost;
+}
+
+Mask4 HeadingSearch::MayArrive(const RunPlan& plan, int first, int before, const Lanes& then) {
+    // At a step j before `before` the carrier has run j + 1 strides from the start and
+    // has before - j to go to where it stands at `before`: it is no nearer the goal than
+    // both ends allow, and so no nearer than half their distances less the strides in
+    // all. When that is not enough, the way it runs is looked at (rounding given away).
+    const float fromStart = Flat(plan.me, plan.goal);
+    if (fromStart - stepBound_ * static_cast<float>(before) - slop_ >= kArrived) return Mask4{};
+    const Float4 dx = then.posX - plan.goal.x, dz = then.posZ - plan.goal.z;
+    const Float4 fromThere = Sqrt(dx * dx + dz * dz) - slop_;
+    const Mask4 maybe = (fromStart + fromThere - stepBound_ * static_cast<float>(before + 1)) * 0.5f - 2 * slop_ < kArrived;
+    Mask4 may = {};
+    for (int i = 0; i < kGroup; ++i)
+        if (maybe[i] && first + i < kHeadings)
+            may[i] = sketch_.Approach(first + i, before - 1, plan.goal.x, plan.goal.z) - 2 * slop_ < kArrived ? -1 : 0;
+    return may;
+}
+
+void HeadingSearch::DropCertainLosses(const RunPlan& plan, Group& g, Candidate best) {
+    // A run's cost is a float sum of what it adds, all of it positive, and rounding keeps
+    // the order of sums: whatever else a run adds, it costs at least its turning cost
+    // plus the loss it ends on, or the distance left at its last step. Where that cannot
+    // beat the best run so far, its steps need not be walked.
+    if (!sketch_.Holds()) return;
+    // A run that goes all the way ends where RunSketch::Around puts it, give or take;
+    // one that may reach the goal on the way ends there.
+    const Lanes end = sketch_.Around(g.first, kSteps - 1);
+    const Mask4 mayArriveEarly = MayArrive(plan, g.first, kSteps - 1, end);
+    const Float4 ex = end.posX - plan.goal.x, ez = end.posZ - plan.goal.z;
+    g.endLeast = Select(mayArriveEarly, Splat(0), Max(Splat(0), Sqrt(ex * ex + ez * ez) - 2 * slop_));
+    if (best.index < 0) return;
+    g.live &= CanBeat(g.cost + Min(Splat(LossAt(TimeAt(kSteps - 1))), g.endLeast), g.index, best);
+    if (!Any(g.live)) return;
+    // A run lost at step k or before costs at least the loss at step k (losses cost
+    // more the sooner they come). Where that cannot beat the best, and the run is
+    // certainly lost at step k (by the tests the walk itself would make there) without a
+    // chance to reach the goal before, it cannot win.
+    auto beaten = [&](int step) { return All(~g.live | ~CanBeat(g.cost + LossAt(TimeAt(step)), g.index, best)); };
+    if (!beaten(0)) return;
+    int step = 0, past = kSteps; // the latest such step (later losses cost less)
+    while (past - step > 1) {
+        const int mid = (step + past) / 2;
+        (beaten(mid) ? step : past) = mid;
+    }
+    const Lanes at = sketch_.Around(g.first, step);
+    const Mask4 probed = g.live & ~MayArrive(plan, g.first, step, at);
+    if (Any(probed)) g.live &= ~CertainlyLostAt(step, at, probed);
+}
+
+void HeadingSearch::RunGroup(const RunPlan& plan, const Group& g, Candidate& best) {
+    // Each lane adds what a run of its own would add, in the same order; a lane where
+    // nothing is added gets + 0, which leaves a sum's bits as they are.
+    const int first = g.first;
+    Float4 cost = g.cost;
+    Mask4 live = g.live;
     const float gx = plan.goal.x, gz = plan.goal.z;
+    // The step at which each opponent is next looked at: at its first step in reach, and
+    // after a look that finds every run farther than its comfort distance and reach, at
+    // the first step at which one of them could have closed the gap.
+    wake_.resize(near_.size());
+    for (size_t j = 0; j < near_.size(); ++j) wake_[j] = near_[j].firstStep;
     for (int k = 0; k < kSteps; ++k) {
         fan_.LayOut(first, k + 1);
-        const HeadingFan::Step& s = fan_.At(k);
-        const Lanes at{Load(s.posX.data() + first), Load(s.posZ.data() + first), Load(s.ballX.data() + first),
-                       Load(s.ballZ.data() + first)};
+        const Lanes at = LanesAt(first, k);
         const float t = TimeAt(k);
         const Float4 loss = Splat(LossAt(t)), none = Splat(0);
         Mask4 lost = {};
@@ -128,19 +237,23 @@ void HeadingSearch::RunGroup(const RunPlan& plan, int first, Candidate& best) {
             cost += Select(in, loss, none);
             lost |= in;
         }
-        const float* clear = clearSquared_.data() + static_cast<size_t>(k) * near_.size();
         for (size_t j = 0; j < near_.size(); ++j) {
-            if (clear[j] < 0) continue; // out of reach this early in the plan
-            const Opponent& o = near_[j].o;
-            const Float4 bx = at.ballX - o.position.x, bz = at.ballZ - o.position.z;
-            const Float4 px = at.posX - o.position.x, pz = at.posZ - o.position.z;
-            const Mask4 near = live & ~((bx * bx + bz * bz > clear[j]) & (px * px + pz * pz > clear[j]));
-            if (!Any(near)) continue;
-            Float4 ex, ez;
-            Predict4(o, at, t, ex, ez);
-            // The nearer of the ball and the carrier, with one square root (it keeps the order).
-            const Float4 ebx = at.ballX - ex, ebz = at.ballZ - ez, epx = at.posX - ex, epz = at.posZ - ez;
-            const Float4 d = Sqrt(Min(ebx * ebx + ebz * ebz, epx * epx + epz * epz));
+            if (wake_[j] > k) continue;
+            const Near& n = near_[j];
+            // Its prediction lies within reachSpeed * t of where it stands: when both
+            // the carrier and the ball are farther than that and the comfort distance,
+            // it adds nothing now.
+            const float c = kComfort + n.reachSpeed * t + slop_;
+            const Float4 gap = SquaredGap(n.o, at);
+            const Mask4 near = live & (gap <= c * c);
+            if (!Any(near)) {
+                // Each step takes the ball and the carrier at most a step's move nearer
+                // and the reach a step's run wider (rounding given away twice).
+                const float room = std::sqrt(LeastOf(gap, live)) - c - 2 * slop_;
+                if (room > 0) wake_[j] = k + 1 + static_cast<int>(std::min(room * n.perStep, 64.0f));
+                continue;
+            }
+            const Float4 d = NearestTo(n.o, at, t);
             const Mask4 touch = near & (d < kTouch), close = near & ~(d < kTouch) & (d < kComfort);
             cost += Select(touch, loss, none);
             cost += Select(close, (kComfort - d) * (kComfort - d) * 4, none);
@@ -158,31 +271,41 @@ void HeadingSearch::RunGroup(const RunPlan& plan, int first, Candidate& best) {
         }
         if (!Any(live)) return;
         if (best.index < 0) continue; // nothing to beat yet
-        // Costs only grow, and the rest of a run ends no nearer the goal than the steps
-        // left can take it: from here the yaw turns steadily from where it is to the
-        // heading and stays there, so along the line to the goal each step gains at most
-        // its length times the best cosine in that range (1 when the goal lies within
-        // it, else the nearer end's). When even that cannot beat the best, the run stops.
-        const Float4 yaw = Load(s.yaw.data() + first), nowX = Load(s.dirX.data() + first),
-                     nowZ = Load(s.dirZ.data() + first);
-        const Float4 ox = gx - at.posX, oz = gz - at.posZ;
-        const Float4 turn = nowX * headingZ - nowZ * headingX;
-        const Float4 fromNow = nowX * oz - nowZ * ox, toHeading = ox * headingZ - oz * headingX;
-        const Mask4 inRange = ((turn >= 0) & (fromNow >= 0) & (toHeading >= 0)) |
-                              (~(turn >= 0) & (fromNow <= 0) & (toHeading <= 0));
-        const Mask4 bounded = (Abs(heading - yaw) < 179) & (toGoal > 1e-3f) & ~inRange;
-        const Float4 bestCos = Max(nowX * ox + nowZ * oz, headingX * ox + headingZ * oz);
-        const Float4 along = Select(bounded, Min(toGoal, bestCos + 1e-4f * toGoal), toGoal);
-        const float run = stepBound_ * static_cast<float>(kSteps - 1 - k);
-        const Float4 gain = run * Max(Splat(0), along / Max(toGoal, Splat(1e-3f)));
-        const Float4 bound = cost + Max(Splat(0), toGoal - gain - slop_);
-        live &= (bound < best.cost) | ((bound == best.cost) & (index < best.index));
+        live &= CanStillWin(plan, g, k, cost, toGoal, best);
         if (!Any(live)) return;
     }
 }
 
+Mask4 HeadingSearch::CanStillWin(const RunPlan& plan, const Group& g, int k, Float4 cost, Float4 toGoal,
+                                 Candidate best) const {
+    // Costs only grow, and the rest of a run ends no nearer the goal than the steps
+    // left can take it: from here the yaw turns steadily from where it is to the
+    // heading and stays there, so along the line to the goal each step gains at most
+    // its length times the best cosine in that range (1 when the goal lies within
+    // it, else the nearer end's). When even that cannot beat the best, the run stops.
+    const int first = g.first;
+    const HeadingFan::Step& s = fan_.At(k);
+    const Float4 yaw = Load(s.yaw.data() + first), nowX = Load(s.dirX.data() + first),
+                 nowZ = Load(s.dirZ.data() + first);
+    const Float4 ox = plan.goal.x - Load(s.posX.data() + first), oz = plan.goal.z - Load(s.posZ.data() + first);
+    const Float4 turn = nowX * g.headingZ - nowZ * g.headingX;
+    const Float4 fromNow = nowX * oz - nowZ * ox, toHeading = ox * g.headingZ - oz * g.headingX;
+    const Mask4 inRange =
+        ((turn >= 0) & (fromNow >= 0) & (toHeading >= 0)) | (~(turn >= 0) & (fromNow <= 0) & (toHeading <= 0));
+    const Mask4 bounded = (Abs(g.heading - yaw) < 179) & (toGoal > 1e-3f) & ~inRange;
+    const Float4 bestCos = Max(nowX * ox + nowZ * oz, g.headingX * ox + g.headingZ * oz);
+    const Float4 along = Select(bounded, Min(toGoal, bestCos + 1e-4f * toGoal), toGoal);
+    const float run = stepBound_ * static_cast<float>(kSteps - 1 - k);
+    const Float4 gain = run * Max(Splat(0), along / Max(toGoal, Splat(1e-3f)));
+    const Float4 bound = cost + Max(Splat(0), toGoal - gain - slop_);
+    // And it ends lost (the latest loss costs least) or where it was seen to end.
+    const Float4 ending = cost + Min(Splat(LossAt(TimeAt(kSteps - 1))), g.endLeast);
+    return CanBeat(Max(bound, ending), g.index, best);
+}
+
 float HeadingSearch::Choose(const RunPlan& plan, const std::vector<Opponent>& opponents, const std::vector<Box>& boxes) {
     fan_.Begin(plan);
+    sketch_.Begin(plan);
     GatherNear(plan, opponents, boxes);
     // The group holding last frame's heading first (the likeliest best: the others then
     // have a low bar to clear), then the others outwards from it.
@@ -191,7 +314,10 @@ float HeadingSearch::Choose(const RunPlan& plan, const std::vector<Opponent>& op
     Candidate best{1e30f, -1};
     for (int n = 0; n < groups * 2; ++n) {
         const int g = start + (n % 2 == 0 ? n / 2 : -(n / 2 + 1));
-        if (g >= 0 && g < groups) RunGroup(plan, g * kGroup, best);
+        if (g < 0 || g >= groups) continue;
+        Group group = StartGroup(plan, g * kGroup);
+        DropCertainLosses(plan, group, best);
+        if (Any(group.live)) RunGroup(plan, group, best);
     }
     return best.index < 0 ? 0.0f : HeadingOf(best.index);
 }

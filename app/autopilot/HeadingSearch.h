@@ -16,7 +16,9 @@
 
 #include "app/autopilot/AutopilotView.h"
 #include "app/autopilot/HeadingFan.h"
+#include "app/autopilot/Lanes4.h"
 #include "app/autopilot/RunPlan.h"
+#include "app/autopilot/RunSketch.h"
 #include "platform/core/Math.h"
 
 namespace Dravik::App {
@@ -25,6 +27,8 @@ class HeadingSearch {
 public:
     static constexpr int kHeadings = HeadingFan::kHeadings;
     static float HeadingOf(int index) { return HeadingFan::HeadingOf(index); }
+    // Where four runs stand at a step.
+    using Lanes = RunSketch::Spots;
 
     // The chosen heading in degrees from +z. `opponents` are the standing ones (with
     // position, velocity and chase speed), `boxes` the borders.
@@ -48,25 +52,52 @@ private:
         float loX, hiX, loZ, hiZ;
     };
 
+    // Four headings from lane `first` on as their runs start: what turning to them costs,
+    // and which are still to be run.
+    struct Group {
+        Lanes4::Float4 cost, heading, headingX, headingZ;
+        Lanes4::Mask4 live, index;
+        // The least distance to the goal a run that goes all the way can end with (0
+        // when it may reach the goal on the way).
+        Lanes4::Float4 endLeast = {};
+        int first = 0;
+    };
+
     void GatherNear(const RunPlan& plan, const std::vector<AutopilotView::Opponent>& opponents,
                     const std::vector<AutopilotView::Box>& boxes);
-    void MarkReach();
-    // Runs the four headings from lane `first` on, keeping in `best` the best run so far.
-    void RunGroup(const RunPlan& plan, int first, Candidate& best);
+    struct Near;
+    static int FirstStepInReach(const Near& n);
+    Group StartGroup(const RunPlan& plan, int first);
+    Lanes LanesAt(int first, int step) const;
+    // The lanes of `live` certainly lost at `step`, from spots off by less than slop_.
+    Lanes4::Mask4 CertainlyLostAt(int step, const Lanes& around, Lanes4::Mask4 live) const;
+    // Which runs whose costs are at least `least` may still beat `best`.
+    static Lanes4::Mask4 CanBeat(Lanes4::Float4 least, Lanes4::Mask4 index, Candidate best);
+    // The lanes that may come within reach of the goal at a step before `before`
+    // (`then`: where they stand at `before`, about).
+    Lanes4::Mask4 MayArrive(const RunPlan& plan, int first, int before, const Lanes& then);
+    // Takes out of the group the runs that cannot beat `best` whatever the walk finds.
+    void DropCertainLosses(const RunPlan& plan, Group& group, Candidate best);
+    // Runs the group's live headings, keeping in `best` the best run so far.
+    void RunGroup(const RunPlan& plan, const Group& group, Candidate& best);
+    // The lanes that may still beat `best` after step `k`.
+    Lanes4::Mask4 CanStillWin(const RunPlan& plan, const Group& g, int k, Lanes4::Float4 cost, Lanes4::Float4 toGoal,
+                              Candidate best) const;
 
     HeadingFan fan_;
+    RunSketch sketch_;
     // Only what the plan can come near: an opponent, how far beyond reach it stands and
     // how fast the carrier and it can close that distance.
     struct Near {
         AutopilotView::Opponent o;
         float slack = 0, closing = 0;
         float reachSpeed = 0; // no faster than this does it get anywhere in the plan
+        int firstStep = 0;    // no step before this can it add to a cost
+        float perStep = 0;    // 1 / the most a step can close the gap to it
     };
     std::vector<Near> near_;
     std::vector<GroundBox> boxes_;
-    // Per step of the plan, for each near opponent: the squared distance within which it
-    // may add to the cost (-1: it cannot yet).
-    std::vector<float> clearSquared_;
+    std::vector<int> wake_; // per near opponent, the step a run looks at it next
     // Room for float rounding in the bounds, from how far from the origin things stand.
     float slop_ = 0;
     float stepBound_ = 0; // no step of the run is longer

@@ -54,7 +54,20 @@ inline Float4 Abs(Float4 v) { // the sign bit cleared, as std::fabs does
 // std::min and std::max lane by lane: the second when it is less (more), else the first.
 inline Float4 Min(Float4 a, Float4 b) { return Select(b < a, b, a); }
 inline Float4 Max(Float4 a, Float4 b) { return Select(a < b, b, a); }
-inline bool Any(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
-inline bool All(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+// Masks hold -1 or 0 in each lane, so their sign bits tell all.
+inline bool Any(Mask4 m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(Float4(m)) != 0; // a cast of the bits, not of the values
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+inline bool All(Mask4 m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(Float4(m)) == 0xf;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
 
 } // namespace Dravik::App::Lanes4

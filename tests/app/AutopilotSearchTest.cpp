@@ -14,6 +14,7 @@
 #include "app/autopilot/BendSearch.h"
 #include "app/autopilot/Foresight.h"
 #include "app/autopilot/HeadingSearch.h"
+#include "app/autopilot/RunSketch.h"
 #include "passing/BallTransitionInfo.h"
 
 using namespace Dravik;
@@ -216,6 +217,117 @@ TEST(AutopilotSearch, HeadingStaysExactForFastCarriersAndCloseCalls) {
             const float quick = search.Choose(s.plan, s.opponents, s.boxes);
             ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << scene << " (speed " << kind.runSpeed << ", turn "
                                                << kind.turnRate << "): full " << full << ", quick " << quick;
+        }
+    }
+}
+
+// Runs are ruled out unwalked when they are certainly lost too soon or end too far from
+// the goal, judged from where each run is worked out to stand (off by a little, given
+// away in the tests). Scenes where that judgement is closest: an opponent already
+// touching the carrier, the carrier against a border and facing it, the goal passed by at
+// about the distance that ends a run (just before a certain loss), and a wall of
+// opponents that catches each heading one step after the last.
+TEST(AutopilotSearch, HeadingStaysExactWhereRunsAreRuledOutUnwalked) {
+    std::mt19937 rng(31337);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    HeadingSearch search;
+    enum class Kind { TouchingAlready, AgainstBorder, GoalPassedBy, StaggeredWall };
+    int scene = 0;
+    for (Kind kind : {Kind::TouchingAlready, Kind::AgainstBorder, Kind::GoalPassedBy, Kind::StaggeredWall}) {
+        for (int i = 0; i < 250; ++i, ++scene) {
+            Pitch s = MakePitch(rng, i % 4 == 0 ? 0 : 6);
+            const RunPlan& p = s.plan;
+            const float stride = p.runSpeed * kPlanStep;
+            if (i % 3 == 0) s.plan.yawNow = HeadingSearch::HeadingOf(static_cast<int>(uniform(0, 24.99f)));
+            switch (kind) {
+            case Kind::TouchingAlready:
+                s.opponents.push_back({p.me + Vec3(uniform(-1, 1), 0, uniform(-1, 1)), {}, kChaseSpeed, nullptr});
+                break;
+            case Kind::AgainstBorder: {
+                const float side = uniform(0, 1) < 0.5f ? -1.0f : 1.0f;
+                s.boxes.push_back({{p.me.x + side * uniform(0.2f, 1.2f) - 1, -1, -100},
+                                   {p.me.x + side * uniform(0.2f, 1.2f) + 1, 2, 100}, false});
+                s.plan.yawNow = side * uniform(60, 120);
+                break;
+            }
+            case Kind::GoalPassedBy: {
+                // The carrier faces a heading far from last frame's and passes the goal by
+                // at about the distance that ends a run, a step or two before an opponent
+                // waiting on its way; a ring of chasers loses every other heading.
+                const int index = static_cast<int>(uniform(0, 24.99f));
+                const float h = HeadingSearch::HeadingOf(index);
+                s.plan.yawNow = h;
+                s.plan.lastHeading = h > 0 ? -90.0f : 90.0f;
+                const Vec3 dir(std::sin(h * kDeg2Rad), 0, std::cos(h * kDeg2Rad)), across(dir.z, 0, -dir.x);
+                const float passed = 1 + static_cast<float>(i % 22), off = uniform(1.44f, 1.56f);
+                s.plan.goal = p.me + dir * (stride * passed) + across * (i % 2 == 0 ? off : -off);
+                s.opponents.clear();
+                s.opponents.push_back({p.me + dir * (stride * (passed + uniform(4.2f, 5.5f)) + kBallAhead), {}, 0.1f, nullptr});
+                const float ring = stride * (passed + uniform(1, 4)) + kTouch + 1;
+                for (int k = 0; k < 16; ++k) {
+                    const float a = static_cast<float>(k) * 0.3927f;
+                    s.opponents.push_back({p.me + Vec3(std::sin(a) * ring, 0, std::cos(a) * ring), {}, 0.1f, nullptr});
+                }
+                break;
+            }
+            case Kind::StaggeredWall:
+                s.opponents.clear();
+                for (int k = 0; k < 9; ++k) {
+                    const float a = (static_cast<float>(k) - 4) * 0.35f, r = 3 + static_cast<float>(k % 3) * 0.3f;
+                    s.opponents.push_back(
+                        {p.me + Vec3(std::sin(a) * r, 0, std::cos(a) * r), {}, kChaseSpeed + uniform(0, 0.2f), nullptr});
+                }
+                break;
+            }
+            const float full = FullHeadingSearch(s.plan, s.opponents, s.boxes);
+            const float quick = search.Choose(s.plan, s.opponents, s.boxes);
+            ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << scene << ": full " << full << ", quick " << quick;
+        }
+    }
+}
+
+// The sketch of the runs the search rules runs out with stays within the room it is
+// given (a ten-thousandth of the farthest coordinate the plan reaches) of where the
+// laid-out runs stand, at every step, for carriers turning slowly, fast or not at all
+// and facing any way; and its nearest approach to a point is no farther than the steps'
+// (it may lie between two of them).
+TEST(AutopilotSearch, SketchedRunsStayNearTheLaidOutOnes) {
+    std::mt19937 rng(4242);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    HeadingFan fan;
+    RunSketch sketch;
+    constexpr int kSteps = HeadingFan::kSteps;
+    for (int i = 0; i < 300; ++i) {
+        RunPlan plan = MakePitch(rng, 0).plan;
+        const float turnRates[] = {270, 0, 30, 720, 5000};
+        plan.turnRate = turnRates[i % 5];
+        plan.runSpeed = i % 7 == 0 ? 300.0f : uniform(0, 9);
+        if (i % 4 == 1) plan.yawNow = HeadingSearch::HeadingOf(static_cast<int>(uniform(0, 24.99f)));
+        const float reach = plan.runSpeed * (kPlanSeconds + kPlanStep) + kBallAhead + 0.5f;
+        const float room = 1e-4f * (1 + std::max(std::fabs(plan.me.x), std::fabs(plan.me.z)) + reach);
+        fan.Begin(plan);
+        sketch.Begin(plan);
+        ASSERT_TRUE(sketch.Holds());
+        const Vec3 point = plan.me + Vec3(uniform(-8, 8), 0, uniform(-8, 8));
+        for (int first = 0; first < HeadingFan::kLanes; first += HeadingFan::kGroup) {
+            fan.LayOut(first, kSteps);
+            for (int lane = first; lane < std::min(first + HeadingFan::kGroup, HeadingFan::kHeadings); ++lane) {
+                float nearest = INFINITY;
+                for (int k = 0; k < kSteps; ++k) {
+                    const auto& exact = fan.At(k);
+                    const RunSketch::Spots about = sketch.Around(first, k);
+                    const auto l = static_cast<size_t>(lane);
+                    const int j = lane - first;
+                    const float off = std::max({std::fabs(exact.posX[l] - about.posX[j]), std::fabs(exact.posZ[l] - about.posZ[j]),
+                                                std::fabs(exact.ballX[l] - about.ballX[j]), std::fabs(exact.ballZ[l] - about.ballZ[j])});
+                    ASSERT_LT(off, room / 4) << "plan " << i << ", heading " << lane << ", step " << k;
+                    nearest = std::min(nearest, Flat({exact.posX[l], 0, exact.posZ[l]}, point));
+                    // No farther than the nearest step (within the room), nor much nearer.
+                    const float approach = sketch.Approach(lane, k, point.x, point.z);
+                    EXPECT_LT(approach, nearest + room / 2) << "plan " << i << ", step " << k;
+                    EXPECT_GT(approach, nearest - plan.runSpeed * kPlanStep - room) << "plan " << i << ", step " << k;
+                }
+            }
         }
     }
 }
