@@ -17,6 +17,7 @@
 #include "flow/MonoUI.h"
 #include "passing/MonoPlayerController.h"
 #include "platform/core/Input.h"
+#include "platform/core/Time.h"
 #include "platform/data/SceneFile.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -30,6 +31,13 @@ namespace {
 double Us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
 
 bool Ended(const App::RunSummary& s) { return s.result == "won" || s.result == "failed"; }
+
+// The nearest-rank 95th percentile: 95% of the values are at most this (reorders them).
+double P95(std::vector<double>& values) {
+    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank - 1), values.end());
+    return values[rank - 1];
+}
 } // namespace
 
 fs::path TempSaveDir(const std::string& tag) {
@@ -91,10 +99,11 @@ void PlayAgain(int level) {
 WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int frames) {
     App::Autopilot pilot;
     WholeFrame out;
-    double check = 0, answer = 0, play = 0, steady = 0;
-    std::vector<double> whole;
+    double check = 0, answer = 0, play = 0, steady = 0, firstStep = 0;
+    std::vector<double> whole, others;
     whole.reserve(static_cast<size_t>(std::max(frames, 0)));
-    bool restarted = false;
+    others.reserve(static_cast<size_t>(std::max(frames, 0)));
+    bool restarted = false, levelStepped = false;
     long long inLevel = 0, endedLength = 0; // frames since the level's start; lengths of those that ended
     for (int f = 0; f < warmupFrames + frames; ++f) {
         // The headless run's order: has the level ended, the autopilot's finger, the frame.
@@ -111,9 +120,13 @@ WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int 
         }
         const PointerFrame finger = pilot.Next(game.GetScene());
         const auto t2 = Clock::now();
+        const uint64_t stepsBefore = Time().physicsStepCount;
         game.RunFrame(kFrame, finger);
         const auto t3 = Clock::now();
         ++inLevel;
+        // The restart's frame is the restart's; the level's first step is the first after it.
+        const bool firstStepOfLevel = !restarted && !levelStepped && Time().physicsStepCount > stepsBefore;
+        levelStepped = (levelStepped && !restarted) || firstStepOfLevel;
         if (f < warmupFrames || restarted) {
             restarted = false;
             continue;
@@ -122,6 +135,12 @@ WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int 
         answer += Us(t1, t2);
         play += Us(t2, t3);
         whole.push_back(Us(t0, t3));
+        if (firstStepOfLevel) {
+            ++out.firstStepFrames;
+            firstStep += Us(t0, t3);
+        } else {
+            others.push_back(Us(t0, t3));
+        }
         if (inLevel <= WholeFrame::kFirstSecond) {
             ++out.firstSecondFrames;
         } else {
@@ -134,11 +153,10 @@ WholeFrame MeasureWholeFrames(App::Game& game, int level, int warmupFrames, int 
         out.checkUs = check / out.frames;
         out.pilotUs = answer / out.frames;
         out.gameUs = play / out.frames;
-        // The nearest-rank 95th percentile: 95% of the frames took at most this.
-        const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(whole.size())));
-        std::nth_element(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(rank - 1), whole.end());
-        out.p95Us = whole[rank - 1];
+        out.p95Us = P95(whole);
+        out.otherP95Us = others.empty() ? std::nan("") : P95(others);
     }
+    out.firstStepUs = out.firstStepFrames > 0 ? firstStep / out.firstStepFrames : std::nan("");
     out.steadyUs = out.steadyFrames > 0 ? steady / out.steadyFrames : std::nan("");
     out.levelFrames = out.levelsEnded > 0 ? static_cast<double>(endedLength) / out.levelsEnded : std::nan("");
     return out;

@@ -35,6 +35,9 @@ void PlayAgain(int level);
 // Where in its level each measured frame fell: the frames are counted from the level's
 // start (the call's start counts as one). A level that ends within a few frames (a
 // crowd of chasers on the pitch) gives frames that are all of a level's first second.
+// The frame that runs a level's first physics step after its start (where the new
+// bodies are built, placed into Bullet's broadphase and first written back) is told
+// apart: on a crowded pitch it is the dearest of a level's frames.
 struct WholeFrame {
     static constexpr int kFirstSecond = 60; // frames of a level's first second
     long long frames = 0;
@@ -43,6 +46,9 @@ struct WholeFrame {
     long long firstSecondFrames = 0;             // measured frames within their level's first second
     long long steadyFrames = 0;                  // the other measured frames
     double steadyUs = 0;                         // their whole frame's mean (NaN when none)
+    long long firstStepFrames = 0;               // measured frames holding a level's first step
+    double firstStepUs = 0;                      // their whole frame's mean (NaN when none)
+    double otherP95Us = 0;                       // the 95th percentile of the other frames
     long long levelsEnded = 0;                   // levels that ended during the call
     double levelFrames = 0;                      // their mean length in frames (NaN when none)
     double WholeUs() const { return checkUs + pilotUs + gameUs; }

@@ -11,6 +11,11 @@
 //                                    pitch the chasers end a level within a few frames,
 //                                    so all its frames are a level's first ones
 //   scaling_frame_us_steady_<where>_<n>  the mean of the other frames (nan when none)
+//   scaling_frame_us_first_step_<where>_<n>  the mean of the frames holding a level's
+//                                    first physics step (its bodies built and first
+//                                    placed); with 1,000 on the pitch one frame in
+//                                    eight, the dearest, and what sets the p95
+//   scaling_frame_us_p95_after_first_step_<where>_<n>  the 95th percentile of the others
 //   scaling_restart_ms_<where>_<n>   a restart and the frame after it, less a plain
 //                                    frame: mean, and ..._p95 over the restarts
 //   scaling_<figure>_per_opponent_<where>_<n>  (cost with n less cost without) / n
@@ -45,6 +50,8 @@ void PrintFrames(const std::string& tail, const WholeFrame& w) {
     Print("scaling_level_frames" + tail, w.levelFrames, "frames");
     Print("scaling_first_second_share" + tail, w.FirstSecondShare(), "ratio");
     Print("scaling_frame_us_steady" + tail, w.steadyUs, "us");
+    Print("scaling_frame_us_first_step" + tail, w.firstStepUs, "us");
+    Print("scaling_frame_us_p95_after_first_step" + tail, w.otherP95Us, "us");
 }
 
 // `restartsOnly` >= 0: only that many restarts, no frames.
