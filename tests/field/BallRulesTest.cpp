@@ -2,6 +2,8 @@
 // taken in flight waits for the next flight, a win only while playing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "field/MonoBallController.h"
 #include "field/MonoGatesController.h"
 #include "field/MonoWall.h"
@@ -105,6 +107,40 @@ TEST(GatesAim, TheAimPointSlidesSidewaysAndUpWithTheBend) {
         EXPECT_NEAR(p.x, k.x, 1e-5f) << k.c;
         EXPECT_NEAR(p.y, k.y, 1e-5f) << k.c;
     }
+}
+
+// After every frame the aim point stands where the bend puts it: a bend that holds
+// leaves it alone, a new bend or a new offset moves it, and a point moved by anyone
+// else is put back.
+TEST(GatesAim, TheAimPointIsWhereTheBendPutsItAfterEveryFrame) {
+    Scene scene;
+    MonoGatesController& gates = scene.CreateObject("gates").AddComponent<MonoGatesController>();
+    SceneObject& point = scene.CreateObject("target");
+    point.GetTransform().SetParent(&gates.GetTransform(), false);
+    gates.targetPoint = &point;
+    gates.startTargetPointLocalPos = {0, 0.5f, 2};
+    struct Step {
+        const char* what;
+        float bend;
+        float xOffset;
+        bool movedByOthers;
+    };
+    const Step steps[] = {
+        {"straight", 0, 1.5f, false},         {"the same bend again", 0, 1.5f, false},
+        {"bent right", 0.8f, 1.5f, false},    {"held", 0.8f, 1.5f, false},
+        {"moved by someone else", 0.8f, 1.5f, true}, {"a wider goal", 0.8f, 2.5f, false},
+        {"bent left", -0.9f, 2.5f, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        MonoPlayerController::trajectoryCirculation = s.bend;
+        gates.maxTargetPointXOffset = s.xOffset;
+        if (s.movedByOthers) point.GetTransform().SetLocalPosition({9, 9, 9});
+        gates.OnLateFrame();
+        const Vec3 at = point.GetTransform().LocalPosition(), expected = gates.AimPointFor(s.bend);
+        EXPECT_EQ(std::memcmp(&at, &expected, sizeof at), 0) << at.x << " " << at.y << " " << at.z;
+    }
+    MonoPlayerController::ResetStatics();
 }
 
 TEST(ChargePickUp, ItsBurstStaysWhereTakenAndGoesWithTheLevel) {
