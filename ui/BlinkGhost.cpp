@@ -43,7 +43,7 @@ SceneObject& Mirror(const SceneObject& from, std::string name, Transform* parent
         ghost.sortingOrder = r->sortingOrder;
     }
     // (Copied first: building the copy adds children to the scene, not to `from`.)
-    std::vector<Transform*> children = source.Children();
+    std::vector<Transform*> children(source.Children().begin(), source.Children().end());
     for (Transform* child : children)
         if (DrawsSomething(child->Object())) Mirror(child->Object(), child->Object().Name(), &t, scene);
     return copy;

@@ -29,6 +29,7 @@ std::string AnimationPlayer::Where() const { return Object().Path() + ": Animati
 void AnimationPlayer::EnsureKnown() {
     if (knownBuilt_) return;
     knownBuilt_ = true;
+    if (BindLikeOrigin()) return;
     // Room for every clip at once (each AddKnown would otherwise grow both lists by one).
     known_.reserve(known_.size() + clips.size());
     states_.reserve(known_.size() + clips.size());
@@ -40,6 +41,78 @@ void AnimationPlayer::EnsureKnown() {
             Log::Error(Where() + ": " + e.what());
         }
     }
+}
+
+// A level's characters are copies of a few originals (a template's objects, read once
+// and never run), and each copy would search its rig for the same bones by name, clip
+// by clip. The original works the binding out once, on its own rig, and keeps where each
+// bone sits among its descendants; a copy whose rig reads the same, name for name, takes
+// the clips' slots as they are and only picks its own bone objects from those places.
+const AnimationPlayer* AnimationPlayer::OriginPlayer() const {
+    const SceneObject* origin = Object().Origin();
+    if (!origin || origin == &Object()) return nullptr;
+    return origin->GetComponent<AnimationPlayer>();
+}
+
+bool AnimationPlayer::BindLikeOrigin() {
+    if (!known_.empty() || !bones_.empty()) return false;
+    AnimationPlayer* original = const_cast<AnimationPlayer*>(OriginPlayer());
+    if (!original || original->clips.size() != clips.size()) return false;
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].Path() != original->clips[i].Path()) return false;
+    if (original->originBinding_ == OriginBinding::NotYet) {
+        // A clip that does not load leaves each copy to find it, and say so, itself.
+        original->originBinding_ = OriginBinding::Refused;
+        for (const Asset<AnimationClip>& a : original->clips) {
+            try {
+                if (!a.Empty()) a.Get();
+            } catch (const std::exception&) {
+                return false;
+            }
+        }
+        // It never runs: its own lists are free to hold the binding.
+        original->EnsureKnown();
+        std::vector<std::pair<std::string_view, SceneObject*>> rig;
+        ListDescendants(original->Object().GetTransform(), rig);
+        original->rigNames_.reserve(rig.size());
+        for (const auto& [name, o] : rig) original->rigNames_.emplace_back(name);
+        original->boneAt_.reserve(original->bones_.size());
+        for (const Bone& bone : original->bones_) {
+            int at = -1;
+            for (size_t i = 0; i < rig.size() && bone.object; ++i)
+                if (rig[i].second == bone.object.Get()) {
+                    at = static_cast<int>(i);
+                    break;
+                }
+            original->boneAt_.push_back(at);
+        }
+        original->originBinding_ = OriginBinding::Ready;
+    }
+    if (original->originBinding_ != OriginBinding::Ready) return false;
+    static thread_local std::vector<std::pair<std::string_view, SceneObject*>> rig; // keeps its room
+    rig.clear();
+    ListDescendants(Object().GetTransform(), rig);
+    // The same names in the same order: the first of each name, which a search would
+    // find, sits where it sat in the original.
+    if (rig.size() != original->rigNames_.size()) return false;
+    for (size_t i = 0; i < rig.size(); ++i)
+        if (rig[i].first != original->rigNames_[i]) return false;
+    known_ = original->known_; // its slots' cursors never moved: the original never plays
+    states_.reserve(known_.size());
+    bones_.reserve(original->bones_.size());
+    written_.resize(original->bones_.size());
+    for (size_t b = 0; b < original->bones_.size(); ++b) {
+        Bone bone;
+        bone.name = original->bones_[b].name;
+        if (const int at = original->boneAt_[b]; at >= 0) {
+            SceneObject* o = rig[static_cast<size_t>(at)].second;
+            bone.object = o;
+            bone.restPosition = o->GetTransform().LocalPosition();
+            bone.restRotation = o->GetTransform().LocalRotation();
+        }
+        bones_.push_back(std::move(bone));
+    }
+    return true;
 }
 
 int AnimationPlayer::AddKnown(std::shared_ptr<const AnimationClip> clip) {

@@ -157,6 +157,10 @@ private:
     static constexpr size_t kGroup = 8;
 
     void EnsureKnown();
+    // A copy of a template's rig takes the binding its original worked out once (see
+    // the .cpp); false when there is none to take or the copy's rig differs from it.
+    bool BindLikeOrigin();
+    const AnimationPlayer* OriginPlayer() const;
     int FindClip(std::string_view name);
     int AddKnown(std::shared_ptr<const AnimationClip> clip);
     void BindClip(Known& known);
@@ -183,6 +187,12 @@ private:
     bool startedDefault_ = false;
     std::vector<Known> known_;
     std::vector<Bone> bones_;
+    // On a template's never-run original only: its bones' places among its descendants
+    // (-1: not there) and those descendants' names, in the order a binding walks them.
+    enum class OriginBinding : uint8_t { NotYet, Ready, Refused };
+    OriginBinding originBinding_ = OriginBinding::NotYet;
+    std::vector<int> boneAt_;
+    std::vector<std::string> rigNames_;
     std::vector<Written> written_; // per bone
     uint64_t bonesCheckedAt_ = ~uint64_t{0}; // structure version the bones' transforms were read at
 };

@@ -393,12 +393,19 @@ struct Copier {
     }
     const ComponentType* TypeOf(const Component& c) {
         const char* name = c.TypeName();
-        for (auto& [n, t] : types)
-            if (n == name) return t;
+        // Components of one type come in runs (a rig's meshes): the last one is asked first.
+        if (lastType < types.size() && types[lastType].first == name) return types[lastType].second;
+        for (size_t i = 0; i < types.size(); ++i)
+            if (types[i].first == name) {
+                lastType = i;
+                return types[i].second;
+            }
         const ComponentType* t = ComponentRegistry::Instance().Find(name);
+        lastType = types.size();
         types.emplace_back(name, t);
         return t;
     }
+    size_t lastType = 0;
 
     SceneObject& CopyObject(const SceneObject& src, Transform* parent) {
         // The originals (a template's prototype) are read once per copy and cold by then.
@@ -425,12 +432,12 @@ struct Copier {
             components.Insert(c.get(), &copy);
             if (type->fields) pending.push_back({type, c.get(), &copy});
         }
-        const std::vector<Transform*>& children = src.GetTransform().Children();
+        const auto& children = src.GetTransform().Children();
         if (&src.GetScene() != &scene) {
             for (Transform* child : children) CopyObject(child->Object(), &o.GetTransform());
         } else {
             // A snapshot: the copy may be going under the original itself.
-            const std::vector<Transform*> kept = children;
+            const std::vector<Transform*> kept(children.begin(), children.end());
             for (Transform* child : kept) CopyObject(child->Object(), &o.GetTransform());
         }
         return o;

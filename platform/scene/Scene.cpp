@@ -78,8 +78,6 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     object.PrefetchChildrenAndComponents();
     // Children first, so each component sees its parents intact while it goes.
     while (!object.GetTransform().children_.empty()) DestroyObjectNow(object.GetTransform().children_.back()->Object());
-    for (auto& slot : systems_)
-        for (auto& s : slot) s.system->OnObjectDestroyed(object);
     object.PrefetchToken();
     for (auto& c : object.components_) c->PrefetchToken();
     for (auto it = object.components_.rbegin(); it != object.components_.rend(); ++it) DestroyComponentNow(**it, true);
@@ -105,11 +103,12 @@ void Scene::DestroyComponentNow(Component& c, bool withObject) {
     // One that goes while its object stays is taken off the object's list when collected.
     if (!withObject) componentsLeftObjects_ = true;
     StopAllRoutines(c);
+    const RoutineId before = nextRoutineId_;
     if (c.enabledCalled_) DisableNow(c);
     c.destroyed_ = true;
     ++structureVersion_;
     if (c.constructed_) Invoke(c, [&] { c.OnDestroy(); });
-    StopAllRoutines(c); // OnDestroy may have started one
+    if (nextRoutineId_ != before) StopAllRoutines(c); // OnDisable or OnDestroy started one
     c.Expire();
     // It stays in the scene's lists, marked, until CollectDestroyed frees it: every walk
     // skips destroyed components, and a level going away needs no search per component.
@@ -414,10 +413,13 @@ void Scene::AddSystem(SystemStage stage, SceneSystem* system, int order) {
     auto& list = systems_[static_cast<int>(stage)];
     auto at = std::find_if(list.begin(), list.end(), [&](const SystemSlot& s) { return s.order > order; });
     list.insert(at, SystemSlot{system, order});
+    if (std::find(distinctSystems_.begin(), distinctSystems_.end(), system) == distinctSystems_.end())
+        distinctSystems_.push_back(system);
 }
 
 void Scene::RemoveSystem(SceneSystem* system) {
     for (auto& list : systems_) std::erase_if(list, [&](const SystemSlot& s) { return s.system == system; });
+    std::erase(distinctSystems_, system);
 }
 
 void Scene::RunStage(SystemStage stage, float dt) {

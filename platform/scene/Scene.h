@@ -40,9 +40,8 @@ class SceneSystem {
 public:
     virtual ~SceneSystem() = default;
     virtual void RunStage(SystemStage stage, float dt) = 0;
-    // Called before an object's components are destroyed, so caches can drop it.
-    virtual void OnObjectDestroyed(SceneObject&) {}
-    // Called after an object's physics layer changed.
+    // Called after an object's physics layer changed (once per system, whatever the
+    // number of stages it runs at).
     virtual void OnLayerChanged(SceneObject&) {}
 };
 
@@ -200,8 +199,7 @@ public:
     void OnComponentAdded(Component& c);
     void OnActiveChanged(SceneObject& object, bool activeNow);
     void OnLayerChanged(SceneObject& object) {
-        for (auto& list : systems_)
-            for (size_t i = 0; i < list.size(); ++i) list[i].system->OnLayerChanged(object);
+        for (size_t i = 0; i < distinctSystems_.size(); ++i) distinctSystems_[i]->OnLayerChanged(object);
     }
     void AddRoot(Transform& t) { roots_.push_back(&t); }
     void RemoveRoot(Transform& t);
@@ -335,6 +333,9 @@ private:
     bool routinesDirty_ = false;
 
     std::vector<SystemSlot> systems_[static_cast<int>(SystemStage::Count)];
+    // Each system once, in the order first added: a level's characters set the layer of
+    // every bone at creation, and a system at three stages need not hear it three times.
+    std::vector<SceneSystem*> distinctSystems_;
     // Per extension type (numbered on first use, for every scene alike), its instance.
     template <class T>
     static uint32_t ExtensionId() {

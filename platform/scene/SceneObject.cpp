@@ -100,16 +100,17 @@ std::string SceneObject::Path() const {
 }
 
 SceneObject* SceneObject::FindByPath(const std::vector<Transform*>& level, std::string_view path) {
-    const std::vector<Transform*>* candidates = &level;
+    auto named = [](const auto& candidates, std::string_view name) -> SceneObject* {
+        for (Transform* t : candidates)
+            if (t->Object().Name() == name) return &t->Object();
+        return nullptr;
+    };
     SceneObject* found = nullptr;
     while (!path.empty()) {
         size_t slash = path.find('/');
         std::string_view name = path.substr(0, slash);
-        found = nullptr;
-        for (Transform* t : *candidates)
-            if (t->Object().Name() == name) { found = &t->Object(); break; }
+        found = found ? named(found->GetTransform().Children(), name) : named(level, name);
         if (!found) return nullptr;
-        candidates = &found->GetTransform().Children();
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
     return found;

@@ -79,7 +79,7 @@ public:
         for (Transform* child : transform_.Children()) child->Object().GetComponentsInChildren(out, includeInactive);
     }
     Component* FindComponent(std::string_view typeName) const;
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const PoolList<std::unique_ptr<Component>>& Components() const { return components_; }
     // Room for `count` components, for a loader that knows how many will come.
     void ReserveComponents(size_t count) { components_.reserve(count); }
 
@@ -142,7 +142,7 @@ private:
     bool transient_ = false;
     std::string templatePath_;
     Ref<SceneObject> origin_;
-    std::vector<std::unique_ptr<Component>> components_;
+    PoolList<std::unique_ptr<Component>> components_;
 };
 
 inline Transform& Component::GetTransform() const { return object_->GetTransform(); }

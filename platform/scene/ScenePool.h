@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Dravik {
 
@@ -66,4 +67,11 @@ struct Allocator {
 };
 
 } // namespace ScenePool
+
+// A list whose room comes from the scene pool: every object's children and components.
+// A level holds tens of thousands of these small blocks; from the general heap each
+// would be sorted in and out of its bins at every restart.
+template <class T>
+using PoolList = std::vector<T, ScenePool::Allocator<T>>;
+
 } // namespace Dravik

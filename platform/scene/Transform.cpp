@@ -68,18 +68,23 @@ void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
 }
 
 int Transform::SiblingIndex() const {
-    const auto& list = parent_ ? parent_->children_ : owner_.GetScene().RootTransforms();
-    auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    auto indexIn = [this](const auto& list) {
+        auto it = std::find(list.begin(), list.end(), this);
+        return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    };
+    return parent_ ? indexIn(parent_->children_) : indexIn(owner_.GetScene().RootTransforms());
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
 void Transform::SetSiblingIndex(int index) {
-    auto& list = parent_ ? parent_->children_ : owner_.GetScene().MutableRoots();
-    std::erase(list, this);
-    size_t at = std::min(static_cast<size_t>(std::max(index, 0)), list.size());
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+    auto moveIn = [this, index](auto& list) {
+        std::erase(list, this);
+        size_t at = std::min(static_cast<size_t>(std::max(index, 0)), list.size());
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+    };
+    if (parent_) moveIn(parent_->children_);
+    else moveIn(owner_.GetScene().MutableRoots());
 }
 
 Transform& Transform::Root() {

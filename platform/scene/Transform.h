@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/scene/ScenePool.h"
 
 namespace Dravik {
 
@@ -132,7 +133,7 @@ public:
     void SetParent(Transform* parent, bool keepWorldPlacement = true);
     int ChildCount() const { return static_cast<int>(children_.size()); }
     Transform* Child(int index) const { return children_.at(static_cast<size_t>(index)); }
-    const std::vector<Transform*>& Children() const { return children_; }
+    const PoolList<Transform*>& Children() const { return children_; }
     // Room for `count` children, for a loader that knows how many will come.
     void ReserveChildren(size_t count) { children_.reserve(count); }
     int SiblingIndex() const;
@@ -193,7 +194,7 @@ private:
     mutable WorldPlacement world_;
     mutable uint64_t version_ = 0; // counted up by every Refresh
     SceneObject& owner_;
-    std::vector<Transform*> children_;
+    PoolList<Transform*> children_;
 };
 
 } // namespace Dravik

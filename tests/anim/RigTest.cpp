@@ -113,6 +113,51 @@ TEST_F(RigFixture, EveryClipMovesTheRigAndStaysFinite) {
     }
 }
 
+// A character read from its file finds its bones by name, clip by clip; copies of a
+// level holding it take what the level's never-run original found. Same clips and
+// times give the same pose, bit for bit, each copy on its own bones. A copy of a copy
+// whose rig was changed meanwhile no longer reads like the original and searches again.
+TEST_F(RigFixture, CopiesOfALevelPoseTheirOwnBonesAsACharacterReadFromItsFileDoes) {
+    SceneObject* read = LoadCharacter("characters/enemy.json");
+    ASSERT_NE(read, nullptr);
+    auto level = Template::FromJson(
+        "test level", Json{{"objects", {{{"name", "Character"}, {"position", {3, 0, 5}}, {"template", "characters/enemy.json"}}}}});
+    LoadResult a = level->Instantiate(scene, nullptr);
+    LoadResult b = level->Instantiate(scene, nullptr);
+    ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+    SceneObject* copyA = a.roots.front();
+    SceneObject* copyB = b.roots.front();
+    ASSERT_NE(copyA->FindChild("Rig")->Origin(), nullptr) << "copies of a level know their original";
+    auto bone = [](SceneObject* character, const char* name) -> Transform& {
+        SceneObject* torso = character->FindChild("Rig")->FindChild("Torso");
+        return name == std::string("Torso") ? torso->GetTransform() : torso->FindChild(name)->GetTransform();
+    };
+    Transform& renamed = bone(copyA, "LegL");
+    renamed.Object().SetName("LegL before");
+    SceneObject* clone = SceneFile::Clone(*copyA, nullptr);
+    ASSERT_NE(clone, nullptr);
+    const Quat cloneLegRest = clone->FindChild("Rig")->FindChild("Torso")->FindChild("LegL before")->GetTransform().LocalRotation();
+    auto playerOf = [](SceneObject* character) { return character->FindChild("Rig")->GetComponent<AnimationPlayer>(); };
+    for (SceneObject* c : {read, copyA, clone}) ASSERT_TRUE(playerOf(c)->Play("run"));
+    ASSERT_TRUE(playerOf(copyB)->Play("kick"));
+    for (int i = 0; i < 30; ++i) scene.RunFrame(1 / 60.0f);
+
+    auto same = [](const Quat& p, const Quat& q) { return p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w; };
+    bool kickDiffers = false;
+    for (const char* name : kBones) {
+        SCOPED_TRACE(name);
+        const Quat want = bone(read, name).LocalRotation();
+        const Transform& mineA = name == std::string("LegL") ? renamed : bone(copyA, name);
+        EXPECT_TRUE(same(mineA.LocalRotation(), want)) << "a copy poses as the character read from its file";
+        kickDiffers = kickDiffers || !same(bone(copyB, name).LocalRotation(), want);
+        if (name == std::string("LegL")) continue;
+        EXPECT_TRUE(same(bone(clone, name).LocalRotation(), want)) << "the clone's other bones are found as before";
+    }
+    EXPECT_TRUE(kickDiffers) << "each copy plays its own clip on its own bones";
+    const Transform& cloneLeg = clone->FindChild("Rig")->FindChild("Torso")->FindChild("LegL before")->GetTransform();
+    EXPECT_TRUE(same(cloneLeg.LocalRotation(), cloneLegRest)) << "a bone of another name is not the clip's LegL";
+}
+
 TEST(AnimationClipFiles, AllShippedClipsLoadAndBadOnesSayWhere) {
     for (const char* name : {"idle", "run", "kick", "wait", "celebrate"}) {
         std::string error;
