@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/core/Prefetch.h"
 #include "platform/data/ComponentRegistry.h"
 #include "platform/data/JsonResource.h"
 #include "platform/data/Resources.h"
@@ -347,10 +348,24 @@ struct PendingFields {
 // A copy's tables, kept from one copy to the next on this thread: a restart copies the
 // same level again, and tables made afresh would be grown (and rehashed) some ten times
 // over each time. A copy made while another is under way takes tables of its own.
+// The originals last copied from a never-run scene, laid out in the order a copy makes
+// its objects (each before its children, children in order) with where each one's
+// parent sits in the list: kept while that scene keeps its structure, so a restart walks
+// a list and asks for the memory of the originals a few places on, which a walk down the
+// tree cannot know in time (a level's originals are cold by the time it restarts).
+struct FlatOriginals {
+    const Scene* scene = nullptr;
+    uint64_t version = 0;
+    std::vector<Ref<SceneObject>> roots; // a root destroyed since reads as null
+    std::vector<const SceneObject*> objects;
+    std::vector<int32_t> parentAt; // -1: a root, under the copy's parent
+};
 struct CopyRoom {
     PointerMap<SceneObject> objects;
     PointerMap<Component> components;
     std::vector<PendingFields> pending;
+    FlatOriginals flat;
+    std::vector<SceneObject*> made; // the copies, by their originals' places in `flat`
     bool inUse = false;
 };
 CopyRoom* TakeRoom(CopyRoom& own) {
@@ -410,6 +425,67 @@ struct Copier {
     SceneObject& CopyObject(const SceneObject& src, Transform* parent) {
         // The originals (a template's prototype) are read once per copy and cold by then.
         src.PrefetchChildrenAndComponents();
+        SceneObject& o = CopyOne(src, parent);
+        const auto& children = src.GetTransform().Children();
+        if (&src.GetScene() != &scene) {
+            for (Transform* child : children) CopyObject(child->Object(), &o.GetTransform());
+        } else {
+            // A snapshot: the copy may be going under the original itself.
+            const std::vector<Transform*> kept(children.begin(), children.end());
+            for (Transform* child : kept) CopyObject(child->Object(), &o.GetTransform());
+        }
+        return o;
+    }
+
+    bool FlatIsCurrent(const std::vector<SceneObject*>& originals) const {
+        const FlatOriginals& f = room->flat;
+        const Scene& from = originals.front()->GetScene();
+        if (f.scene != &from || f.version != from.StructureVersion() || f.roots.size() != originals.size()) return false;
+        for (size_t i = 0; i < originals.size(); ++i)
+            if (f.roots[i].Get() != originals[i]) return false;
+        return true;
+    }
+
+    void Flatten(const std::vector<SceneObject*>& originals) {
+        if (FlatIsCurrent(originals)) return;
+        FlatOriginals& f = room->flat;
+        f.scene = &originals.front()->GetScene();
+        f.version = f.scene->StructureVersion();
+        f.roots.assign(originals.begin(), originals.end());
+        f.objects.clear();
+        f.parentAt.clear();
+        auto add = [&f](auto& self, const SceneObject& o, int32_t parent) -> void {
+            const auto at = static_cast<int32_t>(f.objects.size());
+            f.objects.push_back(&o);
+            f.parentAt.push_back(parent);
+            for (Transform* child : o.GetTransform().Children()) self(self, child->Object(), at);
+        };
+        for (SceneObject* o : originals)
+            if (o) add(add, *o, -1);
+    }
+
+    // The same objects in the same order as CopyObject over each original, from the flat
+    // list (originals in a never-run scene, which nothing copied changes under the walk).
+    void CopyFlat(const std::vector<SceneObject*>& originals, Transform* parent, std::vector<SceneObject*>& roots) {
+        Flatten(originals);
+        const FlatOriginals& f = room->flat;
+        const size_t n = f.objects.size();
+        std::vector<SceneObject*>& made = room->made;
+        made.resize(n);
+        // An original's own memory first; a few places later its lists, at hand by then,
+        // tell where its components and children are.
+        constexpr size_t kObjectAhead = 16, kListsAhead = 8;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kObjectAhead < n) PrefetchWhole<SceneObject>(f.objects[i + kObjectAhead]);
+            if (i + kListsAhead < n) f.objects[i + kListsAhead]->PrefetchChildrenAndComponents();
+            const int32_t up = f.parentAt[i];
+            made[i] = &CopyOne(*f.objects[i], up < 0 ? parent : &made[static_cast<size_t>(up)]->GetTransform());
+            if (up < 0) roots.push_back(made[i]);
+        }
+    }
+
+    // One object and its components, without its children.
+    SceneObject& CopyOne(const SceneObject& src, Transform* parent) {
         SceneObject& o = scene.CreateObject(src.Name(), parent);
         objects.Insert(&src, &o);
         if (!src.Tag().empty()) o.SetTag(src.Tag());
@@ -432,14 +508,6 @@ struct Copier {
             components.Insert(c.get(), &copy);
             if (type->fields) pending.push_back({type, c.get(), &copy});
         }
-        const auto& children = src.GetTransform().Children();
-        if (&src.GetScene() != &scene) {
-            for (Transform* child : children) CopyObject(child->Object(), &o.GetTransform());
-        } else {
-            // A snapshot: the copy may be going under the original itself.
-            const std::vector<Transform*> kept(children.begin(), children.end());
-            for (Transform* child : kept) CopyObject(child->Object(), &o.GetTransform());
-        }
         return o;
     }
 
@@ -449,9 +517,17 @@ struct Copier {
         // was read: each copy remembers its own.
         fromPrototype = !originals.empty() && originals.front() && &originals.front()->GetScene() != &scene &&
                         originals.front()->GetScene().LifecycleSuspended();
+        // The flat walk watches one scene's structure: originals from several walk the tree.
+        const bool oneScene = std::all_of(originals.begin(), originals.end(), [&](const SceneObject* o) {
+            return !o || &o->GetScene() == &originals.front()->GetScene();
+        });
         scene.SuspendLifecycle();
-        for (SceneObject* o : originals)
-            if (o) result.roots.push_back(&CopyObject(*o, parent));
+        if (fromPrototype && oneScene) {
+            CopyFlat(originals, parent, result.roots);
+        } else {
+            for (SceneObject* o : originals)
+                if (o) result.roots.push_back(&CopyObject(*o, parent));
+        }
         CopyContext ctx{&objects, &components};
         for (const Pending& p : pending) CopyFields(*p.type->fields, p.from, p.to, ctx);
         scene.ResumeLifecycle();

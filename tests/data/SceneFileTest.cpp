@@ -240,6 +240,37 @@ TEST_F(SceneFileFixture, EveryInstanceOfATemplateIsWhatReadingItsFileGives) {
     EXPECT_EQ(scene.FindByPath("Second/Player/Rig/Head")->GetTransform().LocalRotation(), Quat::Euler(10, 20, 30));
 }
 
+// Copies follow the kept original when its tree changes between them (an object copied
+// into it, one destroyed, one moved): each copy is the original as it is then.
+TEST_F(SceneFileFixture, ACopyIsTheKeptOriginalAsItIsNow) {
+    Write("levels/yard.json", R"({"objects": [{"name": "Yard", "children": [
+      {"name": "Gate", "children": [{"name": "Post"}]}, {"name": "Shed"}]}, {"name": "Sky"}]})");
+    std::shared_ptr<Template> t = AssetCache<Template>::Get("levels/yard.json");
+    std::string error;
+    const std::vector<SceneObject*>* originals = t->Prototype(scene, error);
+    ASSERT_NE(originals, nullptr) << error;
+    auto tree = [](const std::vector<SceneObject*>& roots) {
+        std::string out;
+        auto walk = [&out](auto& self, const SceneObject& o) -> void {
+            out += o.Name() + "(";
+            for (Transform* child : o.GetTransform().Children()) self(self, child->Object());
+            out += ")";
+        };
+        for (SceneObject* r : roots) walk(walk, *r);
+        return out;
+    };
+    EXPECT_EQ(tree(t->Instantiate(scene, nullptr).roots), "Yard(Gate(Post())Shed())Sky()");
+
+    SceneObject& yard = *originals->front();
+    SceneObject& gate = *yard.FindChild("Gate");
+    ASSERT_NE(SceneFile::Clone(gate, &yard.GetTransform()), nullptr);
+    EXPECT_EQ(tree(t->Instantiate(scene, nullptr).roots), "Yard(Gate(Post())Shed()Gate(Post()))Sky()");
+
+    yard.GetScene().DestroyImmediate(*yard.FindChild("Shed"));
+    gate.FindChild("Post")->GetTransform().SetParent(&originals->back()->GetTransform(), false);
+    EXPECT_EQ(tree(t->Instantiate(scene, nullptr).roots), "Yard(Gate()Gate(Post()))Sky(Post())");
+}
+
 TEST_F(SceneFileFixture, TemplatesNestUnderAnObject) {
     Write("levels/rig.json", R"({"objects": [{"name": "Rig", "children": [{"name": "Head", "position": [0, 1.7, 0]}]}]})");
     Write("levels/team.json", R"({"objects": [{"name": "Player", "position": [2, 0, 0], "template": "levels/rig.json"}]})");
