@@ -1,8 +1,8 @@
 #include "app/autopilot/Autopilot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "app/autopilot/Foresight.h"
@@ -68,7 +68,8 @@ Box BorderBox(const BoxCollider& c, int layer) {
     return {center - half, center + half, layer == DataGameMain::LayerBorderKillOnFly};
 }
 
-bool SameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool SameBits(Vec3 a, Vec3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
 
 } // namespace
 

@@ -99,6 +99,7 @@ void HeadingSearch::GatherNear(const RunPlan& plan, const std::vector<Opponent>&
     // In a step the carrier runs a stride and the ball, in front of it, also swings with
     // the turn (by at most the turn's angle times its lead, and never more than across).
     const float swing = std::min(2.0f, std::fabs(plan.turnRate * kPlanStep) * kDeg2Rad * 1.001f) * kBallAhead;
+    ballPerStep_ = 1 / (stepBound_ + swing) * 0.999f;
     for (Near& n : near_) {
         n.firstStep = FirstStepInReach(n);
         n.perStep = 1 / (stepBound_ + swing + n.reachSpeed * kPlanStep * 1.001f);
@@ -121,19 +122,24 @@ Mask4 HeadingSearch::CanBeat(Float4 least, Mask4 index, Candidate best) {
 }
 
 HeadingSearch::Group HeadingSearch::StartGroup(const RunPlan& plan, int first) {
-    Group g;
-    for (int i = 0; i < kGroup; ++i) {
-        const int lane = first + i;
-        const float h = HeadingOf(std::min(lane, kHeadings - 1));
-        const Vec3 dir = fan_.HeadingDirection(std::min(lane, kHeadings - 1));
-        g.heading[i] = h;
-        g.headingX[i] = dir.x;
-        g.headingZ[i] = dir.z;
-        g.cost[i] = std::fabs(h - plan.lastHeading) * 0.01f;
-        g.live[i] = lane < kHeadings ? -1 : 0; // the padding runs nothing
-        g.index[i] = lane;
+    // The headings stay the same from search to search; only what turning to them from
+    // last frame's heading costs changes.
+    Group& kept = groups_[static_cast<size_t>(first / kGroup)];
+    if (!kept.known) {
+        for (int i = 0; i < kGroup; ++i) {
+            const int lane = first + i;
+            const Vec3 dir = fan_.HeadingDirection(std::min(lane, kHeadings - 1));
+            kept.heading[i] = HeadingOf(std::min(lane, kHeadings - 1));
+            kept.headingX[i] = dir.x;
+            kept.headingZ[i] = dir.z;
+            kept.live[i] = lane < kHeadings ? -1 : 0; // the padding runs nothing
+            kept.index[i] = lane;
+        }
+        kept.first = first;
+        kept.known = true;
     }
-    g.first = first;
+    Group g = kept;
+    g.cost = Abs(g.heading - plan.lastHeading) * 0.01f; // std::fabs lane by lane
     return g;
 }
 
@@ -226,14 +232,25 @@ void HeadingSearch::RunGroup(const RunPlan& plan, const Group& g, Candidate& bes
     // the first step at which one of them could have closed the gap.
     wake_.resize(near_.size());
     for (size_t j = 0; j < near_.size(); ++j) wake_[j] = near_[j].firstStep;
+    boxWake_.assign(boxes_.size(), 0); // the same for the borders
     for (int k = 0; k < kSteps; ++k) {
         fan_.LayOut(first, k + 1);
         const Lanes at = LanesAt(first, k);
         const float t = TimeAt(k);
         const Float4 loss = Splat(LossAt(t)), none = Splat(0);
         Mask4 lost = {};
-        for (const GroundBox& b : boxes_) {
+        for (size_t j = 0; j < boxes_.size(); ++j) {
+            if (boxWake_[j] > k) continue;
+            const GroundBox& b = boxes_[j];
             const Mask4 in = live & (at.ballX > b.loX) & (at.ballX < b.hiX) & (at.ballZ > b.loZ) & (at.ballZ < b.hiZ);
+            if (!Any(in)) {
+                // The ball must still cross the wider of its gaps to the box on either
+                // axis, at no more than a step's move a step.
+                const Float4 gap = Max(Max(b.loX - at.ballX, at.ballX - b.hiX), Max(b.loZ - at.ballZ, at.ballZ - b.hiZ));
+                const float room = LeastOf(gap, live) - 2 * slop_;
+                if (room > 0) boxWake_[j] = k + 1 + static_cast<int>(std::min(room * ballPerStep_, 64.0f));
+                continue;
+            }
             cost += Select(in, loss, none);
             lost |= in;
         }
@@ -271,7 +288,11 @@ void HeadingSearch::RunGroup(const RunPlan& plan, const Group& g, Candidate& bes
         }
         if (!Any(live)) return;
         if (best.index < 0) continue; // nothing to beat yet
-        live &= CanStillWin(plan, g, k, cost, toGoal, best);
+        // A run ends lost (the latest loss costs least) or where it was seen to end (see
+        // DropCertainLosses); only one that may reach the goal on the way needs the
+        // bound on how near the steps left can take it (which is no tighter otherwise).
+        live &= CanBeat(cost + Min(Splat(LossAt(TimeAt(kSteps - 1))), g.endLeast), g.index, best);
+        if (Any(live & (g.endLeast == 0))) live &= CanStillWin(plan, g, k, cost, toGoal, best);
         if (!Any(live)) return;
     }
 }
@@ -298,9 +319,7 @@ Mask4 HeadingSearch::CanStillWin(const RunPlan& plan, const Group& g, int k, Flo
     const float run = stepBound_ * static_cast<float>(kSteps - 1 - k);
     const Float4 gain = run * Max(Splat(0), along / Max(toGoal, Splat(1e-3f)));
     const Float4 bound = cost + Max(Splat(0), toGoal - gain - slop_);
-    // And it ends lost (the latest loss costs least) or where it was seen to end.
-    const Float4 ending = cost + Min(Splat(LossAt(TimeAt(kSteps - 1))), g.endLeast);
-    return CanBeat(Max(bound, ending), g.index, best);
+    return CanBeat(bound, g.index, best);
 }
 
 float HeadingSearch::Choose(const RunPlan& plan, const std::vector<Opponent>& opponents, const std::vector<Box>& boxes) {

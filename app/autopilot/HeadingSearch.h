@@ -61,6 +61,7 @@ private:
         // when it may reach the goal on the way).
         Lanes4::Float4 endLeast = {};
         int first = 0;
+        bool known = false;
     };
 
     void GatherNear(const RunPlan& plan, const std::vector<AutopilotView::Opponent>& opponents,
@@ -97,7 +98,9 @@ private:
     };
     std::vector<Near> near_;
     std::vector<GroundBox> boxes_;
-    std::vector<int> wake_; // per near opponent, the step a run looks at it next
+    std::vector<int> wake_, boxWake_; // per near opponent and border, the step a run looks at it next
+    float ballPerStep_ = 0;           // 1 / the most a step moves the ball (or the carrier), less rounding
+    std::array<Group, HeadingFan::kLanes / HeadingFan::kGroup> groups_{}; // the headings, kept
     // Room for float rounding in the bounds, from how far from the origin things stand.
     float slop_ = 0;
     float stepBound_ = 0; // no step of the run is longer

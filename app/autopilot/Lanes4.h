@@ -52,8 +52,21 @@ inline Float4 Abs(Float4 v) { // the sign bit cleared, as std::fabs does
     return r;
 }
 // std::min and std::max lane by lane: the second when it is less (more), else the first.
-inline Float4 Min(Float4 a, Float4 b) { return Select(b < a, b, a); }
-inline Float4 Max(Float4 a, Float4 b) { return Select(a < b, b, a); }
+// The vector unit's min (max) of (x, y) gives x when x < y (x > y), else y: the same.
+inline Float4 Min(Float4 a, Float4 b) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(b, a);
+#else
+    return Select(b < a, b, a);
+#endif
+}
+inline Float4 Max(Float4 a, Float4 b) {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(b, a);
+#else
+    return Select(a < b, b, a);
+#endif
+}
 // Masks hold -1 or 0 in each lane, so their sign bits tell all.
 inline bool Any(Mask4 m) {
 #if defined(__SSE__)

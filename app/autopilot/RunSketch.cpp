@@ -35,24 +35,22 @@ void RunSketch::CountFullTurns(bool up) {
     // yaw it has then, as the run's own steps test it (the same sums); the first step it
     // does not, it turns the rest of the way onto the heading. The yaws only move one
     // way and the headings are in order, so each heading's count starts from the last.
-    FullTurn& f = up ? up_ : down_;
     const float by = up ? maxTurn_ : minTurn_;
-    float yaw = plan_.yawNow;
-    for (size_t k = 0; k < static_cast<size_t>(kSteps); ++k) f.yaw[k] = yaw = yaw + by;
-    auto full = [&](float heading, int step) {
-        const float o = heading - (step > 0 ? f.yaw[static_cast<size_t>(step - 1)] : plan_.yawNow);
+    auto full = [&](float heading, float yaw) {
+        const float o = heading - yaw;
         return up ? !(o < minTurn_) && o > maxTurn_ : o < minTurn_;
     };
     int k = 0;
+    float yaw = plan_.yawNow; // after k full turns
     for (int n = 0; n < kHeadings; ++n) {
         const int i = up ? n : kHeadings - 1 - n;
         const float heading = HeadingFan::HeadingOf(i);
-        if (!full(heading, 0)) continue;
-        while (k < kSteps && full(heading, k)) ++k;
+        if (!full(heading, plan_.yawNow)) continue;
+        while (k < kSteps && full(heading, yaw)) ++k, yaw = yaw + by;
         turning_[static_cast<size_t>(i)] = k;
         upward_[static_cast<size_t>(i)] = up ? -1 : 0;
     }
-    f.count = k; // the farthest any heading turns this way
+    (up ? up_ : down_).count = k; // the farthest any heading turns this way
 }
 
 void RunSketch::Turn(FullTurn& f, float by) {
@@ -87,14 +85,17 @@ void RunSketch::WorkOut() {
     if (up_.count > 0 || down_.count > 0) nowFacing_ = Facing(plan_.yawNow, nowBits_, nowKept_);
     Turn(up_, maxTurn_);
     Turn(down_, minTurn_);
-    for (int i = 0; i < kLanes; ++i) {
-        const auto lane = static_cast<size_t>(i), heading = static_cast<size_t>(std::min(i, kHeadings - 1));
-        const int k = turning_[heading];
-        const FullTurn& f = upward_[heading] ? up_ : down_;
-        turning_[lane] = k;
-        upward_[lane] = upward_[heading];
-        baseX_[lane] = k > 0 ? f.posX[static_cast<size_t>(k - 1)] : plan_.me.x;
-        baseZ_[lane] = k > 0 ? f.posZ[static_cast<size_t>(k - 1)] : plan_.me.z;
+    for (size_t i = 0; i < static_cast<size_t>(kHeadings); ++i) {
+        const int k = turning_[i];
+        const FullTurn& f = upward_[i] ? up_ : down_;
+        baseX_[i] = k > 0 ? f.posX[static_cast<size_t>(k - 1)] : plan_.me.x;
+        baseZ_[i] = k > 0 ? f.posZ[static_cast<size_t>(k - 1)] : plan_.me.z;
+    }
+    for (size_t i = kHeadings; i < static_cast<size_t>(kLanes); ++i) { // the padding repeats the last heading
+        turning_[i] = turning_[kHeadings - 1];
+        upward_[i] = upward_[kHeadings - 1];
+        baseX_[i] = baseX_[kHeadings - 1];
+        baseZ_[i] = baseZ_[kHeadings - 1];
     }
 }
 

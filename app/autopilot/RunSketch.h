@@ -36,9 +36,9 @@ public:
 private:
     void WorkOut();
     // A carrier turning at the full rate one way all along, as far as any heading does:
-    // its yaw after each step (the very sums of a run), about where it faces and stands.
+    // about where it faces and stands after each step.
     struct FullTurn {
-        std::array<float, kSteps> yaw{}, dirX{}, dirZ{}, posX{}, posZ{};
+        std::array<float, kSteps> dirX{}, dirZ{}, posX{}, posZ{};
         int count = 0; // the steps any heading turns this way
     };
     void CountFullTurns(bool up);
