@@ -187,12 +187,14 @@ private:
     // A child comes under a parent stale (new, or marked as it moves there), and only its
     // Refresh makes it fresh again.
     mutable bool childrenStale_ = true;
+    // Beside the stale flag: a watcher asking "changed since?" (physics, each step, for
+    // every body and collider) reads one line, not two.
+    mutable uint64_t version_ = 0; // counted up by every Refresh
     Transform* parent_ = nullptr;
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_ = Vec3::One();
     mutable WorldPlacement world_;
-    mutable uint64_t version_ = 0; // counted up by every Refresh
     SceneObject& owner_;
     PoolList<Transform*> children_;
 };
