@@ -513,11 +513,12 @@ void Scene::WalkHook() {
             entries = list.data();
             size = list.size();
             i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), order, EarlierThan) - list.begin());
+            if (i == 0 || entries[i - 1].order != order) continue; // `c`'s entry is not there
         } else {
-            ++i;
+            ++i; // nothing moved: entries[i - 1] is the entry just run
         }
-        // `c` left the list (and may be gone) when its entry is a hole or not there.
-        if (i == 0 || entries[i - 1].order != order || entries[i - 1].c != c) continue;
+        // `c` left the list (and may be gone) when its entry is a hole.
+        if (entries[i - 1].c != c) continue;
         // The default hook marks itself unused: this component leaves the list for good.
         if (c->unused_ & hookBit) {
             entries[i - 1].c = nullptr;
