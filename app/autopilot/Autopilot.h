@@ -73,7 +73,6 @@ private:
     float lastHeading_ = 0; // degrees from +z, the last chosen steering
     // Opponents' positions last frame, in the order of their addresses (looked up by them).
     std::vector<std::pair<const void*, Seen>> seen_, seenNow_;
-    double lastTime_ = -1;
     // Kept from frame to frame so a frame's look allocates nothing once they have grown.
     AutopilotView::View view_;
     HeadingSearch headings_;

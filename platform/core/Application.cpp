@@ -9,7 +9,7 @@
 
 // The browser's language, such as "ru-RU" (a page has no locale variables).
 EM_JS(char*, dravik_browser_language, (), {
-    var lang = (navigator.languages && navigator.languages[0]) || navigator.language || '';
+    var lang = (navigator.languages && navigator.languages[0]) || navigator.language || "";
     return stringToNewUTF8(lang);
 });
 #endif

@@ -6,7 +6,7 @@
 #include <memory>
 
 class btDiscreteDynamicsWorld;
-class btOverlapFilterCallback;
+struct btOverlapFilterCallback;
 
 namespace Dravik {
 

@@ -97,7 +97,9 @@ TEST_F(Outputs, AReplayOfTenMillionFramesHoldsOneRunAndPlaysThemAll) {
     long played = 0;
     for (App::InputRecord::Cursor at(r); !at.Done(); ++played) {
         const App::RecordedFrame f = at.Next();
-        if (played == 0 || played == 9'999'999) EXPECT_TRUE(f.pointer.held && f.pointer.position.x == 5);
+        if (played == 0 || played == 9'999'999) {
+            EXPECT_TRUE(f.pointer.held && f.pointer.position.x == 5);
+        }
     }
     EXPECT_EQ(played, 10'000'000);
     // Lines that repeat one frame join one run; the text writes it back as one line.

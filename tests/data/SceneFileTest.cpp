@@ -404,7 +404,9 @@ TEST_F(SceneFileFixture, TheResourceReaderReadsRegularFilesUpToTheirLimit) {
         std::string error;
         const bool ok = Resources::ReadBytes(c.path, ".wav", c.limit, bytes, error);
         EXPECT_EQ(ok, c.ok) << c.path << ": " << error;
-        if (c.ok) EXPECT_FALSE(bytes.empty()) << c.path;
+        if (c.ok) {
+            EXPECT_FALSE(bytes.empty()) << c.path;
+        }
         else EXPECT_NE(error.find(c.mustContain), std::string::npos) << c.path << ": " << error;
     }
 }

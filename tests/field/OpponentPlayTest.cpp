@@ -384,7 +384,7 @@ TEST(OpponentPlay, ABlownWallThrowsEachMemberAwayFromTheImpactPlusTheBallsPush) 
         Vec3 centre, push;
         MonoWall* wall = nullptr;
         std::vector<Vec3> torsoStart;
-    } walls[] = {{{-20, 0, 30}, {0, 0, 0}}, {{20, 0, 30}, {0, 12, 0}}};
+    } walls[] = {{{-20, 0, 30}, {0, 0, 0}, nullptr, {}}, {{20, 0, 30}, {0, 12, 0}, nullptr, {}}};
     for (Blown& b : walls) {
         SceneObject* o = Spawn(h, WallJson(b.push.y > 0 ? "Pushed Wall" : "Wall", b.centre, 3));
         ASSERT_TRUE(o);
@@ -403,7 +403,9 @@ TEST(OpponentPlay, ABlownWallThrowsEachMemberAwayFromTheImpactPlusTheBallsPush) 
         const Vec3 plain = moved(walls[0], i), pushed = moved(walls[1], i);
         EXPECT_GT(plain.z, 0.5f) << "thrown away from an impact in front";
         const float side = walls[0].wall->enemies[i]->GetTransform().Position().x - walls[0].centre.x;
-        if (std::fabs(side) > 0.1f) EXPECT_GT(plain.x * side, 0.05f) << "the side members fly outward";
+        if (std::fabs(side) > 0.1f) {
+            EXPECT_GT(plain.x * side, 0.05f) << "the side members fly outward";
+        }
         EXPECT_GT(pushed.y - plain.y, 0.5f) << "the ball's push comes on top";
         EXPECT_NEAR(pushed.z, plain.z, 0.2f);
     }

@@ -169,7 +169,9 @@ TEST(PassPlay, AFlightMakesCeilDOverHMovesAndSpinsTheBallByItsBend) {
         h.Release();
         h.Frame();
         const float c = MonoPlayerController::trajectoryCirculation;
-        if (x != 540) EXPECT_GT(std::fabs(c), 0.2f);
+        if (x != 540) {
+            EXPECT_GT(std::fabs(c), 0.2f);
+        }
         const float step = Time().fixedDeltaTime;
         const float flight = info->TimeToMove();
         const float sign = c >= 0 ? -1.0f : 1.0f;

@@ -83,7 +83,9 @@ TEST(FailedScreen, SaysWhatEndedTheRunAfterTheTouchHasBeenSeen) {
             const float alpha = OpacityGroup::AlphaOf(panel);
             if (firstSeen < 0 && alpha > 0) firstSeen = frame;
             if (fullyIn < 0 && alpha >= 0.999f) fullyIn = frame;
-            if (frame <= 36) EXPECT_FALSE(OpacityGroup::InteractableOf(panel)) << "frame " << frame;
+            if (frame <= 36) {
+                EXPECT_FALSE(OpacityGroup::InteractableOf(panel)) << "frame " << frame;
+            }
             h.Frame();
         }
         EXPECT_GE(firstSeen, 37) << "the panel came in before the bounce was seen";

@@ -171,7 +171,9 @@ TEST_F(PanelFixture, TheUpperShadedPanelIsTheLastShownOfTheShadedOnes) {
         SCOPED_TRACE(i);
         steps[i].panel->TogglePanel(steps[i].show);
         EXPECT_EQ(steps[i].panel->CurState(), steps[i].show ? MonoPanel::State::Opened : MonoPanel::State::Closed);
-        if (steps[i].show) EXPECT_TRUE(steps[i].panel->Object().ActiveSelf()) << "a toggle on switches the panel's object on";
+        if (steps[i].show) {
+            EXPECT_TRUE(steps[i].panel->Object().ActiveSelf()) << "a toggle on switches the panel's object on";
+        }
         EXPECT_EQ(MonoPanel::UpperShaded(), steps[i].upper);
     }
 }
