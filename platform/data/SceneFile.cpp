@@ -518,11 +518,12 @@ struct Copier {
         fromPrototype = !originals.empty() && originals.front() && &originals.front()->GetScene() != &scene &&
                         originals.front()->GetScene().LifecycleSuspended();
         // The flat walk watches one scene's structure: originals from several walk the tree.
-        const bool oneScene = std::all_of(originals.begin(), originals.end(), [&](const SceneObject* o) {
+        // (A prototype's first original is there, so the others are compared with its scene.)
+        const bool flat = fromPrototype && std::all_of(originals.begin(), originals.end(), [&](const SceneObject* o) {
             return !o || &o->GetScene() == &originals.front()->GetScene();
         });
         scene.SuspendLifecycle();
-        if (fromPrototype && oneScene) {
+        if (flat) {
             CopyFlat(originals, parent, result.roots);
         } else {
             for (SceneObject* o : originals)

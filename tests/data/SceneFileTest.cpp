@@ -146,6 +146,18 @@ TEST_F(SceneFileFixture, ACopyPointsIntoItselfAndKeepsOutsideReferences) {
     EXPECT_EQ(keeper->mood, Mood::Angry);
 }
 
+// A list of originals may hold gaps (an object gone since it was listed), the first
+// place too: the others are copied, and only they.
+TEST_F(SceneFileFixture, ACopySkipsTheGapsInItsListOfOriginals) {
+    Write("levels/one.json", kLevel);
+    ASSERT_TRUE(SceneFile::Load(scene, "levels/one.json"));
+    SceneObject& holder = scene.CreateObject("Holder");
+    LoadResult r = SceneFile::Copy({nullptr, scene.FindByPath("Level"), nullptr}, scene, &holder.GetTransform());
+    ASSERT_EQ(r.roots.size(), 1u);
+    EXPECT_EQ(holder.GetTransform().ChildCount(), 1);
+    EXPECT_NE(scene.FindByPath("Holder/Level/Keeper"), nullptr);
+}
+
 // A pool made from one write-out: every copy points into itself, not into its neighbours.
 TEST_F(SceneFileFixture, PooledCopiesEachPointIntoThemselves) {
     Write("levels/one.json", kLevel);
