@@ -2,6 +2,8 @@
 // itself or its owner, and a touch that pushes nothing only while someone hears it.
 #include "platform/physics/detail/PairFilter.h"
 
+#include <bit>
+
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/detail/WorldImpl.h"
@@ -54,9 +56,10 @@ bool WorldImpl::ChildPairAllowed(const btCollisionShape* a, const btCollisionSha
 }
 
 uint32_t WorldImpl::CollideMaskOf(uint32_t layers) const {
+    // Only the layers it is on: a body is on one or two of the 32, and a level's
+    // thousand of them are built in one step.
     uint32_t mask = 0;
-    for (int i = 0; i < 32; ++i)
-        if (layers & (1u << i)) mask |= matrix[static_cast<size_t>(i)];
+    for (uint32_t rest = layers; rest; rest &= rest - 1) mask |= matrix[static_cast<size_t>(std::countr_zero(rest))];
     return mask;
 }
 

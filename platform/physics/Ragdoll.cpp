@@ -1,5 +1,8 @@
 #include "platform/physics/Ragdoll.h"
 
+#include <typeinfo>
+#include <unordered_map>
+
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/detail/WorldImpl.h"
@@ -51,10 +54,23 @@ Ragdoll::Ragdoll() : bones_(DefaultBones()) {}
 
 Ragdoll::~Ragdoll() = default;
 
+namespace {
+// Whether components of a class serve as a ragdoll's character. Every ragdoll asks at
+// its creation, past the other components of its object (a level of a thousand
+// opponents asks thousands of times), and a cast across classes for each costs more
+// than the answer kept per class.
+bool IsCharacterClass(const Component& c) {
+    static std::unordered_map<const std::type_info*, bool> known;
+    auto [at, added] = known.try_emplace(&typeid(c), false);
+    if (added) at->second = dynamic_cast<const RagdollCharacter*>(&c) != nullptr;
+    return at->second;
+}
+} // namespace
+
 RagdollCharacter* Ragdoll::Character() const {
     for (const Transform* t = &GetTransform(); t; t = t->Parent())
         for (auto& comp : t->Object().Components())
-            if (auto* c = dynamic_cast<RagdollCharacter*>(comp.get()); c && !comp->Expired()) return c;
+            if (!comp->Expired() && IsCharacterClass(*comp)) return dynamic_cast<RagdollCharacter*>(comp.get());
     return nullptr;
 }
 

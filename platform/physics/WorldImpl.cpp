@@ -81,19 +81,39 @@ float WorldImpl::BulletDamping(float drag) const {
 
 void WorldImpl::AddToWorld(Shell& s) {
     if (s.inWorld || !s.object) return;
-    if (auto* rb = btRigidBody::upcast(s.object.get()))
+    if (auto* rb = btRigidBody::upcast(s.object.get())) {
         world->addRigidBody(rb, 1, -1);
-    else
+        // Bullet appends a body that moves to its list of them.
+        const btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
+        const int last = moving.size() - 1;
+        s.movingAt = last >= 0 && moving[last] == rb ? last : -1;
+    } else {
         world->addCollisionObject(s.object.get(), 1, -1);
+    }
     s.inWorld = true;
 }
 
 void WorldImpl::RemoveFromWorld(Shell& s) {
     if (!s.inWorld) return;
-    if (auto* rb = btRigidBody::upcast(s.object.get()))
-        world->removeRigidBody(rb);
-    else
+    if (auto* rb = btRigidBody::upcast(s.object.get())) {
+        // Bullet's own removal looks for the body along its list of moving bodies from
+        // the front, which for a level of a thousand opponents leaving is a walk along
+        // thousands of them per body. Its removal is that search, a swap with the last
+        // and the collision object's own removal: the same is done here from the known
+        // place, leaving the list in the very order Bullet would.
+        btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
+        const int at = s.movingAt;
+        if (at >= 0 && at < moving.size() && moving[at] == rb) {
+            moving.removeAtIndex(at);
+            if (at < moving.size()) static_cast<Shell*>(moving[at]->getUserPointer())->movingAt = at;
+            world->btCollisionWorld::removeCollisionObject(rb);
+        } else {
+            world->removeRigidBody(rb);
+        }
+        s.movingAt = -1;
+    } else {
         world->removeCollisionObject(s.object.get());
+    }
     s.inWorld = false;
 }
 

@@ -78,7 +78,10 @@ struct alignas(64) Shell {
     alignas(64) PlacementWatch watch; // Body, Static, static Trigger: its transform when last read or written
     bool hasWritten = false;         // Body: whether the transform still holds the write in `written`
     bool inWorld = false;
-    btTransform written;             // Body: the pose it last wrote to its transform
+    // A body in the world that moves: its place in Bullet's list of such bodies, so it
+    // leaves that list without a search along it (-1: not known, searched for).
+    int movingAt = -1;
+    btTransform written = btTransform::getIdentity(); // Body: the pose it last wrote to its transform
 
     std::vector<ShellCollider> children; // compound: per child index
     std::vector<std::unique_ptr<btCollisionShape>> shapes; // the top shape first, then compound children
