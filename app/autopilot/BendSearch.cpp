@@ -83,6 +83,13 @@ float BendSearch::Choose(const BendPlan& plan, const std::vector<Opponent>& oppo
         extent_ = std::max({extent_, std::fabs(o.position.x), std::fabs(o.position.z)});
         fastest_ = std::max(fastest_, reachSpeed_[j]);
     }
+    float bend = 0;
+    if (ChooseBounded(plan, opponents, boxes, bend)) return bend;
+    return ChooseInOrder(plan, opponents, boxes);
+}
+
+float BendSearch::ChooseInOrder(const BendPlan& plan, const std::vector<Opponent>& opponents,
+                                const std::vector<Box>& boxes) const {
     float best = 1e30f, bend = plan.bendBefore;
     for (int i = 0; i < BendPlan::kBends; ++i) {
         float cost = 0;
@@ -92,6 +99,55 @@ float BendSearch::Choose(const BendPlan& plan, const std::vector<Opponent>& oppo
         }
     }
     return bend;
+}
+
+bool BendSearch::ChooseBounded(const BendPlan& plan, const std::vector<Opponent>& opponents,
+                               const std::vector<Box>& boxes, float& bend) {
+    // The bends are tried in order and a later one must be clearly safer than the best
+    // so far, so the chosen one costs at most the least cost and the margin. The least
+    // is found first, trying the smaller bends (which cost less to begin with) first.
+    const float least = LeastCost(plan, opponents, boxes);
+    if (!(least < 1e30f)) return false;
+    // Then in order: a bend that costs more than a little above the least (`high`) is
+    // flown only until it is known to. Whether such a bend would have been the best so
+    // far matters only until the first bend below it, which certainly is the best so
+    // far then; from there on all is as in order. When a cost lands too near `high` to
+    // tell, the bends are tried in order after all.
+    const float high = least * 1.0001f + 0.001f; // least < high - 1e-4f
+    float best = 1e30f;
+    bend = plan.bendBefore;
+    bool above = false; // the best so far costs `high` or more; which bend it is is not known
+    for (int i = 0; i < BendPlan::kBends; ++i) {
+        const float limit = above ? high : std::min(best - 1e-4f, high);
+        const Flown& f = flown_[static_cast<size_t>(i)];
+        float cost = f.cost;
+        bool below = false;
+        if (f.whole) below = cost < limit;
+        else if (cost < limit) below = FlyCost(plan, i, opponents, boxes, limit, cost); // else it costs at least that
+        if (below) {
+            if (above && !(cost < high - 1e-4f)) return false; // the best so far could be within the margin
+            best = cost; // below the best so far less the margin, whatever that was
+            bend = BendPlan::BendOf(i);
+            above = false;
+        } else if (!above && limit != best - 1e-4f) {
+            above = true; // at least `high`: better than the best so far or not
+        }
+    }
+    return !above;
+}
+
+float BendSearch::LeastCost(const BendPlan& plan, const std::vector<Opponent>& opponents,
+                            const std::vector<Box>& boxes) {
+    // Each bend is flown until it costs at least the least so far; what it cost by then
+    // is kept (its whole cost when it got all the way).
+    float least = 1e30f;
+    for (int n = 0; n < BendPlan::kBends; ++n) {
+        const int i = kStraight + (n % 2 == 1 ? (n + 1) / 2 : -(n / 2));
+        Flown& f = flown_[static_cast<size_t>(i)];
+        f.whole = FlyCost(plan, i, opponents, boxes, least, f.cost);
+        if (f.whole) least = f.cost;
+    }
+    return least;
 }
 
 } // namespace Dravik::App

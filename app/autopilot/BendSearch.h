@@ -36,6 +36,18 @@ public:
                  const std::vector<AutopilotView::Box>& boxes);
 
 private:
+    static constexpr int kStraight = BendPlan::kBends / 2;
+    // Every bend flown in order, each against the best so far.
+    float ChooseInOrder(const BendPlan& plan, const std::vector<AutopilotView::Opponent>& opponents,
+                        const std::vector<AutopilotView::Box>& boxes) const;
+    // The same choice with the least cost of any bend as a bound; false when a cost lies
+    // too near the bound to tell.
+    bool ChooseBounded(const BendPlan& plan, const std::vector<AutopilotView::Opponent>& opponents,
+                       const std::vector<AutopilotView::Box>& boxes, float& bend);
+    // The least cost of any bend (1e30 when none costs less), keeping in flown_ what
+    // each bend was found to cost.
+    float LeastCost(const BendPlan& plan, const std::vector<AutopilotView::Opponent>& opponents,
+                    const std::vector<AutopilotView::Box>& boxes);
     bool FlyCost(const BendPlan& plan, int index, const std::vector<AutopilotView::Opponent>& opponents,
                  const std::vector<AutopilotView::Box>& boxes, float limit, float& cost) const;
 
@@ -45,6 +57,12 @@ private:
     std::vector<float> reachSpeed_, x_, z_;
     std::vector<int32_t> keeper_;
     float extent_ = 0, fastest_ = 0;
+    // Per bend: its whole cost, or at least what it cost when its flight was cut short.
+    struct Flown {
+        float cost = 0;
+        bool whole = false;
+    };
+    std::array<Flown, BendPlan::kBends> flown_{};
 };
 
 } // namespace Dravik::App

@@ -21,6 +21,12 @@ void HeadingFan::Begin(const RunPlan& plan) {
     }
     laid_.fill(0);
     turning_.fill(true);
+    const uint32_t yawBits = std::bit_cast<uint32_t>(plan.yawNow), rateBits = std::bit_cast<uint32_t>(plan.turnRate);
+    if (yawBits != turnedYawBits_ || rateBits != turnedRateBits_) {
+        turnedYawBits_ = yawBits;
+        turnedRateBits_ = rateBits;
+        turned_.fill(0);
+    }
     minTurn_ = -plan.turnRate * kPlanStep;
     maxTurn_ = plan.turnRate * kPlanStep;
     stride_ = plan.runSpeed * kPlanStep;

@@ -62,7 +62,18 @@ private:
         const size_t first = group * kGroup;
         const int k = laid_[group]++;
         Step& s = steps_[static_cast<size_t>(k)];
-        if (turning_[group]) Turn(group, k);
+        if (k < turned_[group]) {
+            // Laid out before for the same facing and turn rate: the yaws and facings
+            // this step holds are the ones a turn would give.
+            Store(dirX_.data() + first, Load(s.dirX.data() + first));
+            Store(dirZ_.data() + first, Load(s.dirZ.data() + first));
+            Store(yaw_.data() + first, Load(s.yaw.data() + first));
+            if (k + 1 == turned_[group]) turning_[group] = turningAfter_[group];
+        } else {
+            if (turning_[group]) Turn(group, k);
+            turned_[group] = k + 1;
+            turningAfter_[group] = turning_[group];
+        }
         // Then step: the carrier by the stride along its facing, the ball ahead of it
         // (the + 0 is the ball's lift's x and z, kept so the bits are those of the
         // vector sum).
@@ -84,6 +95,12 @@ private:
     Lanes yaw_{}, dirX_{}, dirZ_{}; // as of the last step laid out
     float minTurn_ = 0, maxTurn_ = 0, stride_ = 0, ballY_ = 0;
     std::array<int, kLanes / kGroup> laid_{};
+    // Per group, how many steps hold the yaws and facings of the runs from the facing
+    // and turn rate these bits stand for (they depend on nothing else), and whether
+    // its yaws still turned after the last of them.
+    uint32_t turnedYawBits_ = ~0u, turnedRateBits_ = ~0u;
+    std::array<int, kLanes / kGroup> turned_{};
+    std::array<bool, kLanes / kGroup> turningAfter_{};
     // Per group, whether a yaw may still turn: once a yaw stays put for a step it stays
     // put for good (the next yaw depends on it alone), and so does its facing.
     std::array<bool, kLanes / kGroup> turning_{};

@@ -215,9 +215,25 @@ void HeadingSearch::DropCertainLosses(const RunPlan& plan, Group& g, Candidate b
         const int mid = (step + past) / 2;
         (beaten(mid) ? step : past) = mid;
     }
+    DropIfLostAt(plan, g, step);
+    // A run is lost at the first step it is touched, and a neighbouring heading, already
+    // run or ruled out, tends to be lost at about the same step: the probes there prove
+    // what a walk would find (any step up to the latest above will do).
+    const int neighbour = g.first < lastFirst_ ? g.first + kGroup : g.first - 1;
+    if (neighbour < 0 || neighbour >= kHeadings) return;
+    const int near = lostAt_[static_cast<size_t>(neighbour)];
+    for (int probe : {near, near - 2})
+        if (Any(g.live) && probe >= 0 && probe < step) DropIfLostAt(plan, g, probe);
+}
+
+void HeadingSearch::DropIfLostAt(const RunPlan& plan, Group& g, int step) {
     const Lanes at = sketch_.Around(g.first, step);
     const Mask4 probed = g.live & ~MayArrive(plan, g.first, step, at);
-    if (Any(probed)) g.live &= ~CertainlyLostAt(step, at, probed);
+    if (!Any(probed)) return;
+    const Mask4 lost = CertainlyLostAt(step, at, probed);
+    for (int i = 0; i < kGroup; ++i)
+        if (lost[i]) lostAt_[static_cast<size_t>(g.first + i)] = step;
+    g.live &= ~lost;
 }
 
 void HeadingSearch::RunGroup(const RunPlan& plan, const Group& g, Candidate& best) {
@@ -282,8 +298,10 @@ void HeadingSearch::RunGroup(const RunPlan& plan, const Group& g, Candidate& bes
         const Mask4 ends = k + 1 == kSteps ? live : live & (lost | (toGoal < kArrived));
         if (Any(ends)) {
             const Float4 total = cost + toGoal;
-            for (int i = 0; i < kGroup; ++i)
+            for (int i = 0; i < kGroup; ++i) {
                 if (ends[i] && Beats({total[i], first + i}, best)) best = {total[i], first + i};
+                if (lost[i]) lostAt_[static_cast<size_t>(first + i)] = k;
+            }
             live &= ~ends;
         }
         if (!Any(live)) return;
@@ -331,6 +349,8 @@ float HeadingSearch::Choose(const RunPlan& plan, const std::vector<Opponent>& op
     const int last = std::clamp(static_cast<int>(std::lround(plan.lastHeading / 7.5f)) + kHeadings / 2, 0, kHeadings - 1);
     const int groups = HeadingFan::kLanes / kGroup, start = last / kGroup;
     Candidate best{1e30f, -1};
+    lostAt_.fill(-1);
+    lastFirst_ = start * kGroup;
     for (int n = 0; n < groups * 2; ++n) {
         const int g = start + (n % 2 == 0 ? n / 2 : -(n / 2 + 1));
         if (g < 0 || g >= groups) continue;

@@ -79,6 +79,9 @@ private:
     Lanes4::Mask4 MayArrive(const RunPlan& plan, int first, int before, const Lanes& then);
     // Takes out of the group the runs that cannot beat `best` whatever the walk finds.
     void DropCertainLosses(const RunPlan& plan, Group& group, Candidate best);
+    // Takes out of the group the runs certainly lost at `step` that cannot reach the
+    // goal before it.
+    void DropIfLostAt(const RunPlan& plan, Group& group, int step);
     // Runs the group's live headings, keeping in `best` the best run so far.
     void RunGroup(const RunPlan& plan, const Group& group, Candidate& best);
     // The lanes that may still beat `best` after step `k`.
@@ -103,6 +106,10 @@ private:
     std::array<Group, HeadingFan::kLanes / HeadingFan::kGroup> groups_{}; // the headings, kept
     // Room for float rounding in the bounds, from how far from the origin things stand.
     float slop_ = 0;
+    // Per heading, the step its run was found lost at this search (-1: not known), and
+    // the first heading of the group searched first.
+    std::array<int, HeadingFan::kLanes> lostAt_{};
+    int lastFirst_ = 0;
     float stepBound_ = 0; // no step of the run is longer
 };
 

@@ -58,13 +58,20 @@ void RunSketch::Turn(FullTurn& f, float by) {
     // instead of a sine and a cosine per step.
     const Vec3 turn = Facing(by, byBits_[by < 0], byKept_[by < 0]);
     const float c = turn.z, s = turn.x;
-    float x = nowFacing_.x, z = nowFacing_.z, px = plan_.me.x, pz = plan_.me.z;
+    float x = nowFacing_.x, z = nowFacing_.z;
     for (size_t k = 0; k < static_cast<size_t>(f.count); ++k) {
         const float nx = x * c + z * s, nz = z * c - x * s;
         x = nx, z = nz;
-        px += x * stride_;
-        pz += z * stride_;
-        f.dirX[k] = x, f.dirZ[k] = z, f.posX[k] = px, f.posZ[k] = pz;
+        f.dirX[k] = x, f.dirZ[k] = z;
+    }
+}
+
+void RunSketch::Stride(FullTurn& f) {
+    float px = plan_.me.x, pz = plan_.me.z;
+    for (size_t k = 0; k < static_cast<size_t>(f.count); ++k) {
+        px += f.dirX[k] * stride_;
+        pz += f.dirZ[k] * stride_;
+        f.posX[k] = px, f.posZ[k] = pz;
     }
 }
 
@@ -78,13 +85,23 @@ void RunSketch::WorkOut() {
         }
         haveDirections_ = true;
     }
-    turning_.fill(0);
-    upward_.fill(0);
-    CountFullTurns(true);
-    CountFullTurns(false);
-    if (up_.count > 0 || down_.count > 0) nowFacing_ = Facing(plan_.yawNow, nowBits_, nowKept_);
-    Turn(up_, maxTurn_);
-    Turn(down_, minTurn_);
+    // How the runs turn depends on the facing and the turn rate alone: kept while their
+    // bits stay (the carrier often runs on with the same facing).
+    const uint32_t yawBits = std::bit_cast<uint32_t>(plan_.yawNow), rateBits = std::bit_cast<uint32_t>(plan_.turnRate);
+    const bool sameTurns = yawBits == turnsYawBits_ && rateBits == turnsRateBits_;
+    if (!sameTurns) {
+        turnsYawBits_ = yawBits;
+        turnsRateBits_ = rateBits;
+        turning_.fill(0);
+        upward_.fill(0);
+        CountFullTurns(true);
+        CountFullTurns(false);
+        if (up_.count > 0 || down_.count > 0) nowFacing_ = Facing(plan_.yawNow, nowBits_, nowKept_);
+        Turn(up_, maxTurn_);
+        Turn(down_, minTurn_);
+    }
+    Stride(up_);
+    Stride(down_);
     for (size_t i = 0; i < static_cast<size_t>(kHeadings); ++i) {
         const int k = turning_[i];
         const FullTurn& f = upward_[i] ? up_ : down_;

@@ -42,12 +42,15 @@ private:
         int count = 0; // the steps any heading turns this way
     };
     void CountFullTurns(bool up);
+    // The facings of a full turn, then where they take the carrier.
     void Turn(FullTurn& f, float by);
+    void Stride(FullTurn& f);
     static Vec3 Facing(float yaw, uint32_t& bits, Vec3& kept);
 
     RunPlan plan_;
     float minTurn_ = 0, maxTurn_ = 0, stride_ = 0;
     bool known_ = false;
+    uint32_t turnsYawBits_ = ~0u, turnsRateBits_ = ~0u; // what the turns were counted for
     FullTurn up_, down_;
     // Per lane: the steps turning at the full rate, which way (-1: up), where the
     // straight rest starts from and its facing.

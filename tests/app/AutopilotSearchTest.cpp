@@ -297,12 +297,17 @@ TEST(AutopilotSearch, SketchedRunsStayNearTheLaidOutOnes) {
     HeadingFan fan;
     RunSketch sketch;
     constexpr int kSteps = HeadingFan::kSteps;
+    RunPlan before;
     for (int i = 0; i < 300; ++i) {
         RunPlan plan = MakePitch(rng, 0).plan;
         const float turnRates[] = {270, 0, 30, 720, 5000};
         plan.turnRate = turnRates[i % 5];
         plan.runSpeed = i % 7 == 0 ? 300.0f : uniform(0, 9);
         if (i % 4 == 1) plan.yawNow = HeadingSearch::HeadingOf(static_cast<int>(uniform(0, 24.99f)));
+        // The same facing and turn rate as the plan before, elsewhere and at another speed
+        // (what is kept of the turns from one search to the next).
+        if (i % 3 == 2) plan.yawNow = before.yawNow, plan.turnRate = before.turnRate;
+        before = plan;
         const float reach = plan.runSpeed * (kPlanSeconds + kPlanStep) + kBallAhead + 0.5f;
         const float room = 1e-4f * (1 + std::max(std::fabs(plan.me.x), std::fabs(plan.me.z)) + reach);
         fan.Begin(plan);
@@ -329,6 +334,29 @@ TEST(AutopilotSearch, SketchedRunsStayNearTheLaidOutOnes) {
                 }
             }
         }
+    }
+}
+
+// What the search keeps of the runs' turns from one search to the next depends on the
+// carrier's facing and turn rate alone: searches one after another with the same facing
+// and turn rate but from elsewhere, at other speeds, towards other goals and among other
+// crowds choose what a full search chooses; so do searches where only one of the two
+// repeats.
+TEST(AutopilotSearch, HeadingStaysExactWhenTheFacingRepeats) {
+    std::mt19937 rng(8086);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    HeadingSearch search;
+    const float facings[] = {0, 37.5f, -81.2f, 180};
+    const float turnRates[] = {270, 90};
+    for (int i = 0; i < 600; ++i) {
+        Pitch s = MakePitch(rng, i % 12);
+        s.plan.yawNow = facings[(i / 5) % 4];
+        s.plan.turnRate = turnRates[(i / 3) % 2];
+        s.plan.runSpeed = i % 2 == 0 ? 6.0f : uniform(2, 9);
+        const float full = FullHeadingSearch(s.plan, s.opponents, s.boxes);
+        const float quick = search.Choose(s.plan, s.opponents, s.boxes);
+        ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << i << ": facing " << s.plan.yawNow << ", full " << full
+                                           << ", quick " << quick;
     }
 }
 
@@ -364,6 +392,54 @@ TEST(AutopilotSearch, BendIsTheOneAFullSearchChooses) {
         const float full = FullBendSearch(plan, opponents, s.boxes);
         const float quick = search.Choose(plan, opponents, s.boxes);
         ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << i << ": full " << full << ", quick " << quick;
+    }
+}
+
+// The bend search finds the least cost first and then goes through the bends in order
+// only as far as it must: scenes where the straight pass is blocked, where mirrored
+// opponents make bends on either side cost the same, where every arc crosses a border,
+// and where several bends cost the same to within the margin a later one must clear.
+TEST(AutopilotSearch, BendStaysExactWhereCostsAreClose) {
+    std::mt19937 rng(1999);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    BendSearch search;
+    enum class Kind { StraightBlocked, Mirrored, WallAcross, NearlyEqual };
+    int scene = 0;
+    for (Kind kind : {Kind::StraightBlocked, Kind::Mirrored, Kind::WallAcross, Kind::NearlyEqual}) {
+        for (int i = 0; i < 80; ++i, ++scene) {
+            BendPlan plan;
+            plan.from = {0, 0.3f, 0};
+            const Vec3 to(0, 0.3f, uniform(8, 25));
+            for (int b = 0; b < BendPlan::kBends; ++b) plan.to[static_cast<size_t>(b)] = to;
+            plan.ballSpeed = uniform(10, 30);
+            plan.bendBefore = 0.35f;
+            std::vector<Opponent> opponents;
+            std::vector<Box> boxes;
+            auto standing = [&](Vec3 at) { opponents.push_back({at, {}, kChaseSpeed, nullptr}); };
+            switch (kind) {
+            case Kind::StraightBlocked:
+                for (int k = 0; k < 1 + i % 4; ++k) standing(to * uniform(0.2f, 0.8f) + Vec3(uniform(-0.5f, 0.5f), 0, 0));
+                break;
+            case Kind::Mirrored:
+                for (int k = 0; k < 1 + i % 3; ++k) {
+                    const Vec3 at(uniform(0.5f, 4), 0, to.z * uniform(0.2f, 0.8f));
+                    standing(at);
+                    standing({-at.x, at.y, at.z});
+                }
+                break;
+            case Kind::WallAcross:
+                boxes.push_back({{-30, -1, to.z * 0.5f}, {30, 2, to.z * 0.5f + 0.5f}, false});
+                break;
+            case Kind::NearlyEqual:
+                // Opponents far off to the side each add a hair to one bend or another.
+                for (int k = 0; k < 4; ++k) standing({(k % 2 == 0 ? 1.0f : -1.0f) * uniform(3.2f, 3.5f), 0, to.z * uniform(0.3f, 0.7f)});
+                plan.charged = i % 5 == 0;
+                break;
+            }
+            const float full = FullBendSearch(plan, opponents, boxes);
+            const float quick = search.Choose(plan, opponents, boxes);
+            ASSERT_EQ(Bits(full), Bits(quick)) << "scene " << scene << ": full " << full << ", quick " << quick;
+        }
     }
 }
 
