@@ -120,9 +120,11 @@ uint8_t WorldImpl::ListeningOf(const Shell& s) const {
 }
 
 void WorldImpl::RecheckListening() {
-    // Who listens changes only with the components there are, which move the structure
-    // version; shells built since carry their own already.
-    const uint64_t version = scene.StructureVersion();
+    // Who listens changes only with the components there are (which hooks a class
+    // leaves alone is known as it is added); shells built since carry their own
+    // already. Objects switching on and off (a crowd of opponents leaving the play one
+    // by one) change nothing here.
+    const uint64_t version = scene.ComponentsVersion();
     if (version == listeningCheckedAt) return;
     listeningCheckedAt = version;
     risen.clear();

@@ -57,6 +57,7 @@ public:
     void Step(float dt);
     void RunStage(SystemStage stage, float dt) override;
     void OnLayerChanged(SceneObject& object) override;
+    bool HearsLayerChanges() const override { return true; }
 
     size_t BodyCount() const;      // Bullet bodies and collision objects in the world
     size_t TouchingPairCount() const;

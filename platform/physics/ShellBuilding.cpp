@@ -114,7 +114,8 @@ void WorldImpl::RebuildBody(RigidBody& b) {
     }
     std::sort(s.members.begin(), s.members.end(), [](const Collider* x, const Collider* y) { return x->id_ < y->id_; });
 
-    std::vector<std::unique_ptr<btCollisionShape>> shapes = BodyShapes(b, s);
+    std::vector<std::unique_ptr<btCollisionShape>>& shapes = newShapes;
+    BodyShapes(b, s, shapes);
     s.layers = 0;
     for (Collider* m : s.members) s.layers |= 1u << (m->layer_ & 31);
     s.collides = CollideMaskOf(s.layers);
@@ -143,15 +144,16 @@ void WorldImpl::RebuildBody(RigidBody& b) {
         rb->setMassProps(mass, inertia);
     }
     s.hasWritten = false;
-    s.shapes = std::move(shapes); // the old shapes go only now that nothing points at them
+    s.shapes.swap(shapes);
+    shapes.clear(); // the old shapes go only now that nothing points at them
     s.shape = top;
     SetContactColliders(s);
     SetUpBody(b, s, *rb, linear, angular);
     AddToWorld(s);
 }
 
-std::vector<std::unique_ptr<btCollisionShape>> WorldImpl::BodyShapes(const RigidBody& b, Shell& s) const {
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+void WorldImpl::BodyShapes(const RigidBody& b, Shell& s, std::vector<std::unique_ptr<btCollisionShape>>& shapes) const {
+    shapes.clear();
     s.compound = false;
     if (s.members.empty()) {
         shapes.push_back(std::make_unique<btSphereShape>(0.05f)); // a body with no colliders only falls
@@ -167,7 +169,6 @@ std::vector<std::unique_ptr<btCollisionShape>> WorldImpl::BodyShapes(const Rigid
         }
         s.compound = true;
     }
-    return shapes;
 }
 
 void WorldImpl::SetUpBody(const RigidBody& b, const Shell& s, btRigidBody& body, Vec3 linear, Vec3 angular) const {

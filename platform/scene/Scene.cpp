@@ -107,6 +107,7 @@ void Scene::DestroyComponentNow(Component& c, bool withObject) {
     if (c.enabledCalled_) DisableNow(c);
     c.destroyed_ = true;
     ++structureVersion_;
+    ++componentsVersion_;
     if (c.constructed_) Invoke(c, [&] { c.OnDestroy(); });
     if (nextRoutineId_ != before) StopAllRoutines(c); // OnDisable or OnDestroy started one
     c.Expire();
@@ -299,6 +300,7 @@ void Scene::OnComponentAdded(Component& c) {
     for (uint32_t id : ListsOfClass(c).lists) typeLists_[id].members.push_back(&c);
     c.order_ = nextComponentOrder_++;
     ++structureVersion_;
+    ++componentsVersion_;
     if (suspendDepth_ > 0) {
         awaitingAwake_.push_back(&c);
         return;
@@ -413,13 +415,16 @@ void Scene::AddSystem(SystemStage stage, SceneSystem* system, int order) {
     auto& list = systems_[static_cast<int>(stage)];
     auto at = std::find_if(list.begin(), list.end(), [&](const SystemSlot& s) { return s.order > order; });
     list.insert(at, SystemSlot{system, order});
-    if (std::find(distinctSystems_.begin(), distinctSystems_.end(), system) == distinctSystems_.end())
+    if (std::find(distinctSystems_.begin(), distinctSystems_.end(), system) == distinctSystems_.end()) {
         distinctSystems_.push_back(system);
+        if (system->HearsLayerChanges()) layerSystems_.push_back(system);
+    }
 }
 
 void Scene::RemoveSystem(SceneSystem* system) {
     for (auto& list : systems_) std::erase_if(list, [&](const SystemSlot& s) { return s.system == system; });
     std::erase(distinctSystems_, system);
+    std::erase(layerSystems_, system);
 }
 
 void Scene::RunStage(SystemStage stage, float dt) {

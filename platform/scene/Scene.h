@@ -41,8 +41,10 @@ public:
     virtual ~SceneSystem() = default;
     virtual void RunStage(SystemStage stage, float dt) = 0;
     // Called after an object's physics layer changed (once per system, whatever the
-    // number of stages it runs at).
+    // number of stages it runs at), for the systems that hear layer changes: a
+    // character setting the layer of each of its bones tells only those.
     virtual void OnLayerChanged(SceneObject&) {}
+    virtual bool HearsLayerChanges() const { return false; }
 };
 
 // Per-scene state owned by an engine facility, found by type: PhysicsWorld::Of(scene).
@@ -112,6 +114,9 @@ public:
     // Bumped by every change that can change what FindAll returns.
     uint64_t StructureVersion() const { return structureVersion_; }
     void StructureChanged() { ++structureVersion_; }
+    // Bumped only when a component is added or destroyed (not when objects switch on or
+    // off or move): for what depends on which components there are, and nothing else.
+    uint64_t ComponentsVersion() const { return componentsVersion_; }
     template <class T>
     T* FindFirst() const {
         for (Component* c : MembersOf<T>())
@@ -199,7 +204,7 @@ public:
     void OnComponentAdded(Component& c);
     void OnActiveChanged(SceneObject& object, bool activeNow);
     void OnLayerChanged(SceneObject& object) {
-        for (size_t i = 0; i < distinctSystems_.size(); ++i) distinctSystems_[i]->OnLayerChanged(object);
+        for (size_t i = 0; i < layerSystems_.size(); ++i) layerSystems_[i]->OnLayerChanged(object);
     }
     void AddRoot(Transform& t) { roots_.push_back(&t); }
     void RemoveRoot(Transform& t);
@@ -336,6 +341,7 @@ private:
     // Each system once, in the order first added: a level's characters set the layer of
     // every bone at creation, and a system at three stages need not hear it three times.
     std::vector<SceneSystem*> distinctSystems_;
+    std::vector<SceneSystem*> layerSystems_; // those of distinctSystems_ that hear layer changes
     // Per extension type (numbered on first use, for every scene alike), its instance.
     template <class T>
     static uint32_t ExtensionId() {
@@ -350,6 +356,7 @@ private:
     FrameLoopSettings loop_;
     double accumulator_ = 0;
     uint64_t structureVersion_ = 0;
+    uint64_t componentsVersion_ = 0;
 };
 
 // ---- inline ----

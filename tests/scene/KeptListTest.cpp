@@ -106,3 +106,30 @@ TEST(KeptList, ObjectsSwitchedFromInsideASwitchAllFollow) {
         }
     }
 }
+
+// What depends only on which components there are (who hears a touch) reads the
+// components version: it moves with every component added or destroyed, and with
+// nothing else (switching, moving to another parent, objects without components).
+TEST(KeptList, TheComponentsVersionMovesOnlyWithComponents) {
+    struct Case {
+        const char* change;
+        std::function<void(Tree&)> apply;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"a component added", [](Tree& t) { t.other.AddComponent<Mark>(); }, true},
+        {"a component destroyed", [](Tree& t) { t.scene.DestroyImmediate(*t.other.GetComponent<Mark>()); }, true},
+        {"an object with a component destroyed", [](Tree& t) { t.scene.DestroyImmediate(t.child); }, true},
+        {"an object switched off", [](Tree& t) { t.root.SetActive(false); }, false},
+        {"an object switched on", [](Tree& t) { t.off.SetActive(true); }, false},
+        {"an object moved to another parent", [](Tree& t) { t.child.GetTransform().SetParent(&t.other.GetTransform()); }, false},
+        {"an empty object made", [](Tree& t) { t.scene.CreateObject("empty"); }, false},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        const uint64_t structure = t.scene.StructureVersion(), components = t.scene.ComponentsVersion();
+        c.apply(t);
+        EXPECT_NE(t.scene.StructureVersion(), structure) << c.change << ": the structure moved";
+        EXPECT_EQ(t.scene.ComponentsVersion() != components, c.moves) << c.change;
+    }
+}

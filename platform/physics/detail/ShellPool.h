@@ -30,9 +30,21 @@ public:
         free_.pop_back();
         return *s;
     }
-    // Back to the pool; it must be out of the Bullet world already.
+    // Back to the pool; it must be out of the Bullet world already. Its lists keep
+    // their room: the next body built in it (a level's thousand, after a restart) fills
+    // them without asking the heap.
     void Give(Shell& s) {
+        s.object.reset(); // before the shapes it points at
+        s.shapes.clear();
+        std::vector<ShellCollider> children = std::move(s.children);
+        std::vector<std::unique_ptr<btCollisionShape>> shapes = std::move(s.shapes);
+        std::vector<Collider*> members = std::move(s.members);
+        children.clear();
+        members.clear();
         s = Shell();
+        s.children = std::move(children);
+        s.shapes = std::move(shapes);
+        s.members = std::move(members);
         free_.push_back(&s);
     }
 

@@ -86,8 +86,9 @@ struct WorldImpl {
     void CheckChains();
     void Rebuild();
     void RebuildBody(RigidBody& b);
-    // A body's shapes, the top one first: its one collider's own, or a compound of them.
-    std::vector<std::unique_ptr<btCollisionShape>> BodyShapes(const RigidBody& b, Shell& s) const;
+    // A body's shapes into `shapes` (emptied first), the top one first: its one
+    // collider's own, or a compound of them.
+    void BodyShapes(const RigidBody& b, Shell& s, std::vector<std::unique_ptr<btCollisionShape>>& shapes) const;
     // Flags, damping, axes, gravity and velocity of a body's Bullet body from its component.
     void SetUpBody(const RigidBody& b, const Shell& s, btRigidBody& body, Vec3 linear, Vec3 angular) const;
     void BuildSolo(Collider& c);
@@ -151,7 +152,10 @@ struct WorldImpl {
     std::vector<Collider*> below; // reused by Rebuild
     std::vector<Collider*> clean; // reused by Rebuild: the registered colliders not dirty
     std::vector<std::pair<uint32_t, RigidBody*>> bodyOrder; // reused by Rebuild: dirty bodies by id
-    uint64_t listeningCheckedAt = ~uint64_t{0}; // the scene's structure version at the last RecheckListening
+    // Reused by RebuildBody: a body's new shapes, swapped with its old ones, so the lists
+    // go round between shells instead of being made for each body built.
+    std::vector<std::unique_ptr<btCollisionShape>> newShapes;
+    uint64_t listeningCheckedAt = ~uint64_t{0}; // the scene's components version at the last RecheckListening
     std::vector<Shell*> risen;                  // reused by RecheckListening
 
     // What SyncBefore and SyncAfter visit each step, in flat lists made again after
