@@ -10,6 +10,11 @@
 
 namespace Dravik::physics_detail {
 
+namespace {
+// Up to this many bodies out of order are moved into place one by one; more are sorted.
+constexpr size_t kFewOutOfPlace = 8;
+} // namespace
+
 void WorldImpl::SetContactColliders(Shell& s) {
     auto of = [](Collider* c) { return c ? ShellCollider{c, c->id_} : ShellCollider{}; };
     s.children.clear();
@@ -243,8 +248,23 @@ void WorldImpl::Rebuild() {
     // sort that read them at every comparison would wait for each many times over.
     bodyOrder.clear();
     for (RigidBody* b : dirtyBodies) bodyOrder.emplace_back(b->id_, b);
-    if (!std::is_sorted(bodyOrder.begin(), bodyOrder.end())) {
-        std::sort(bodyOrder.begin(), bodyOrder.end()); // ids are unique: the pointers never decide
+    // Ids are unique: the pointers never decide. A level's bodies come in the order of
+    // their ids, often with a body from before marked again after them (the ball, after
+    // a restart): each of the few out of place is moved to its place, where a sort of
+    // all would compare a thousand of them again.
+    size_t outOfPlace = 0;
+    for (size_t i = 1; i < bodyOrder.size(); ++i) outOfPlace += bodyOrder[i] < bodyOrder[i - 1];
+    if (outOfPlace > 0) {
+        if (outOfPlace <= kFewOutOfPlace) {
+            for (size_t i = 1; i < bodyOrder.size(); ++i) {
+                if (!(bodyOrder[i] < bodyOrder[i - 1])) continue;
+                auto at = std::upper_bound(bodyOrder.begin(), bodyOrder.begin() + static_cast<std::ptrdiff_t>(i), bodyOrder[i]);
+                std::rotate(at, bodyOrder.begin() + static_cast<std::ptrdiff_t>(i),
+                            bodyOrder.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            }
+        } else {
+            std::sort(bodyOrder.begin(), bodyOrder.end());
+        }
         for (size_t i = 0; i < bodyOrder.size(); ++i) dirtyBodies[i] = bodyOrder[i].second;
     }
     for (RigidBody* b : dirtyBodies) {

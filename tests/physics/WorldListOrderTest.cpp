@@ -113,3 +113,39 @@ TEST_F(PhysicsFixture, BodiesLeavingTheWorldKeepBulletsOrderOfTheRest) {
     EXPECT_GT(removed, 20);
     EXPECT_GT(rebuilt, 3);
 }
+
+TEST_F(PhysicsFixture, BodiesChangedInAnyOrderAreBuiltAgainInTheOrderTheyCame) {
+    // Bodies marked to be built again in a scrambled order (a few, as after a restart,
+    // or many) are built again in the order they first came: each leaves Bullet's
+    // lists and comes back at their end, one after another.
+    struct Case {
+        const char* what;
+        std::vector<int> changed; // indexes of the bodies switched, in the order switched
+    };
+    const std::vector<Case> cases = {
+        {"the last first", {19, 0, 1, 2, 3}},
+        {"a few scrambled", {5, 3, 17, 1}},
+        {"many scrambled", {19, 2, 17, 4, 15, 6, 13, 8, 11, 10, 9, 12, 7, 14, 5, 16, 3, 18, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RigidBody*> bodies;
+        for (int i = 0; i < 20; ++i)
+            bodies.push_back(Ball(("Body" + std::to_string(i)).c_str(), {float(i) * 3, 1, 0}).GetComponent<RigidBody>());
+        Steps(1);
+        PhysicsWorldProbe probe(World());
+        btDiscreteDynamicsWorld& bullet = probe.BulletWorld();
+        const auto first = MovingBodies(bullet);
+        ASSERT_EQ(first.size(), bodies.size()) << c.what;
+        for (int i : c.changed) bodies[static_cast<size_t>(i)]->SetKinematic(true);
+        Steps(1);
+        std::vector<int> inOrder = c.changed;
+        std::sort(inOrder.begin(), inOrder.end());
+        auto expected = first;
+        for (int i : inOrder) {
+            SwapRemove(expected, first[static_cast<size_t>(i)]);
+            expected.push_back(first[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(MovingBodies(bullet), expected) << c.what;
+        scene.Clear();
+    }
+}
