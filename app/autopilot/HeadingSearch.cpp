@@ -1,6 +1,7 @@
 #include "app/autopilot/HeadingSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/autopilot/Foresight.h"
@@ -20,9 +21,17 @@ constexpr float kArrived = 1.5f; // this near the goal the rest of the plan is m
 constexpr int kGroup = HeadingFan::kGroup;
 using Lanes = HeadingSearch::Lanes;
 
-// What touching an opponent or running the ball into a border at `t` costs: more the
-// sooner it happens.
-float LossAt(float t) { return 2000 * (2 - t / kPlanSeconds); }
+// What touching an opponent or running the ball into a border at each step of the plan
+// costs: 2000 * (2 - t / kPlanSeconds) at its moment t, more the sooner it happens
+// (worked out once, with the very float operations).
+struct StepLosses {
+    std::array<float, PlanClock::kSteps> at{};
+    constexpr StepLosses() {
+        for (size_t k = 0; k < at.size(); ++k) at[k] = 2000 * (2 - PlanClock::kMoments.at[k] / kPlanSeconds);
+    }
+};
+constexpr StepLosses kStepLosses{};
+float LossAtStep(int step) { return kStepLosses.at[static_cast<size_t>(step)]; }
 
 // Where an opponent will be at `t` on each of four runs, as Predict puts it for one:
 // where it was running, or, once the ball is within notice and chase, up to the ball.
@@ -100,6 +109,7 @@ void HeadingSearch::GatherNear(const RunPlan& plan, const std::vector<Opponent>&
     // the turn (by at most the turn's angle times its lead, and never more than across).
     const float swing = std::min(2.0f, std::fabs(plan.turnRate * kPlanStep) * kDeg2Rad * 1.001f) * kBallAhead;
     ballPerStep_ = 1 / (stepBound_ + swing) * 0.999f;
+    goalFloor_ = std::max(0.0f, std::min(kArrived, Flat(me, plan.goal)) - stepBound_ - 2 * slop_);
     for (Near& n : near_) {
         n.firstStep = FirstStepInReach(n);
         n.perStep = 1 / (stepBound_ + swing + n.reachSpeed * kPlanStep * 1.001f);
@@ -140,6 +150,7 @@ HeadingSearch::Group HeadingSearch::StartGroup(const RunPlan& plan, int first) {
     }
     Group g = kept;
     g.cost = Abs(g.heading - plan.lastHeading) * 0.01f; // std::fabs lane by lane
+    g.endLeast = Splat(goalFloor_);
     return g;
 }
 
@@ -200,22 +211,31 @@ void HeadingSearch::DropCertainLosses(const RunPlan& plan, Group& g, Candidate b
     const Lanes end = sketch_.Around(g.first, kSteps - 1);
     const Mask4 mayArriveEarly = MayArrive(plan, g.first, kSteps - 1, end);
     const Float4 ex = end.posX - plan.goal.x, ez = end.posZ - plan.goal.z;
-    g.endLeast = Select(mayArriveEarly, Splat(0), Max(Splat(0), Sqrt(ex * ex + ez * ez) - 2 * slop_));
+    g.mayArrive = mayArriveEarly;
+    g.endLeast = Max(Splat(goalFloor_), Select(mayArriveEarly, Splat(0), Sqrt(ex * ex + ez * ez) - 2 * slop_));
     if (best.index < 0) return;
-    g.live &= CanBeat(g.cost + Min(Splat(LossAt(TimeAt(kSteps - 1))), g.endLeast), g.index, best);
+    g.live &= CanBeat(g.cost + Min(Splat(LossAtStep(kSteps - 1)), g.endLeast), g.index, best);
     if (!Any(g.live)) return;
     // A run lost at step k or before costs at least the loss at step k (losses cost
     // more the sooner they come). Where that cannot beat the best, and the run is
     // certainly lost at step k (by the tests the walk itself would make there) without a
     // chance to reach the goal before, it cannot win.
-    auto beaten = [&](int step) { return All(~g.live | ~CanBeat(g.cost + LossAt(TimeAt(step)), g.index, best)); };
-    if (!beaten(0)) return;
-    int step = 0, past = kSteps; // the latest such step (later losses cost less)
-    while (past - step > 1) {
-        const int mid = (step + past) / 2;
-        (beaten(mid) ? step : past) = mid;
+    auto beaten = [&](int step) { return All(~g.live | ~CanBeat(g.cost + LossAtStep(step), g.index, best)); };
+    int step = kSteps - 1; // the latest such step (later losses cost less)
+    if (beaten(step)) {
+        // Most often even the last step's loss cannot beat the best: its spots and its
+        // chance to arrive before are the ones worked out above.
+        DropIfLostAt(g, step, end, mayArriveEarly);
+    } else {
+        if (!beaten(0)) return;
+        int past = step;
+        step = 0;
+        while (past - step > 1) {
+            const int mid = (step + past) / 2;
+            (beaten(mid) ? step : past) = mid;
+        }
+        DropIfLostAt(plan, g, step);
     }
-    DropIfLostAt(plan, g, step);
     // A run is lost at the first step it is touched, and a neighbouring heading, already
     // run or ruled out, tends to be lost at about the same step: the probes there prove
     // what a walk would find (any step up to the latest above will do).
@@ -228,7 +248,11 @@ void HeadingSearch::DropCertainLosses(const RunPlan& plan, Group& g, Candidate b
 
 void HeadingSearch::DropIfLostAt(const RunPlan& plan, Group& g, int step) {
     const Lanes at = sketch_.Around(g.first, step);
-    const Mask4 probed = g.live & ~MayArrive(plan, g.first, step, at);
+    DropIfLostAt(g, step, at, MayArrive(plan, g.first, step, at));
+}
+
+void HeadingSearch::DropIfLostAt(Group& g, int step, const Lanes& at, Mask4 mayArrive) {
+    const Mask4 probed = g.live & ~mayArrive;
     if (!Any(probed)) return;
     const Mask4 lost = CertainlyLostAt(step, at, probed);
     for (int i = 0; i < kGroup; ++i)
@@ -253,7 +277,7 @@ void HeadingSearch::RunGroup(const RunPlan& plan, const Group& g, Candidate& bes
         fan_.LayOut(first, k + 1);
         const Lanes at = LanesAt(first, k);
         const float t = TimeAt(k);
-        const Float4 loss = Splat(LossAt(t)), none = Splat(0);
+        const Float4 loss = Splat(LossAtStep(k)), none = Splat(0);
         Mask4 lost = {};
         for (size_t j = 0; j < boxes_.size(); ++j) {
             if (boxWake_[j] > k) continue;
@@ -309,8 +333,8 @@ void HeadingSearch::RunGroup(const RunPlan& plan, const Group& g, Candidate& bes
         // A run ends lost (the latest loss costs least) or where it was seen to end (see
         // DropCertainLosses); only one that may reach the goal on the way needs the
         // bound on how near the steps left can take it (which is no tighter otherwise).
-        live &= CanBeat(cost + Min(Splat(LossAt(TimeAt(kSteps - 1))), g.endLeast), g.index, best);
-        if (Any(live & (g.endLeast == 0))) live &= CanStillWin(plan, g, k, cost, toGoal, best);
+        live &= CanBeat(cost + Min(Splat(LossAtStep(kSteps - 1)), g.endLeast), g.index, best);
+        if (Any(live & g.mayArrive)) live &= CanStillWin(plan, g, k, cost, toGoal, best);
         if (!Any(live)) return;
     }
 }
@@ -336,7 +360,7 @@ Mask4 HeadingSearch::CanStillWin(const RunPlan& plan, const Group& g, int k, Flo
     const Float4 along = Select(bounded, Min(toGoal, bestCos + 1e-4f * toGoal), toGoal);
     const float run = stepBound_ * static_cast<float>(kSteps - 1 - k);
     const Float4 gain = run * Max(Splat(0), along / Max(toGoal, Splat(1e-3f)));
-    const Float4 bound = cost + Max(Splat(0), toGoal - gain - slop_);
+    const Float4 bound = cost + Max(Splat(goalFloor_), toGoal - gain - slop_);
     return CanBeat(bound, g.index, best);
 }
 

@@ -57,9 +57,10 @@ private:
     struct Group {
         Lanes4::Float4 cost, heading, headingX, headingZ;
         Lanes4::Mask4 live, index;
-        // The least distance to the goal a run that goes all the way can end with (0
-        // when it may reach the goal on the way).
+        // The least distance to the goal a run can end with, and which runs may reach
+        // the goal on the way (before the last step).
         Lanes4::Float4 endLeast = {};
+        Lanes4::Mask4 mayArrive = {-1, -1, -1, -1};
         int first = 0;
         bool known = false;
     };
@@ -82,6 +83,8 @@ private:
     // Takes out of the group the runs certainly lost at `step` that cannot reach the
     // goal before it.
     void DropIfLostAt(const RunPlan& plan, Group& group, int step);
+    // The same with the spots at `step` and the lanes that may arrive before it known.
+    void DropIfLostAt(Group& group, int step, const Lanes& at, Lanes4::Mask4 mayArrive);
     // Runs the group's live headings, keeping in `best` the best run so far.
     void RunGroup(const RunPlan& plan, const Group& group, Candidate& best);
     // The lanes that may still beat `best` after step `k`.
@@ -111,6 +114,9 @@ private:
     std::array<int, HeadingFan::kLanes> lostAt_{};
     int lastFirst_ = 0;
     float stepBound_ = 0; // no step of the run is longer
+    // No run ends nearer the goal than this: it ends at the first step within reach of the
+    // goal (or sooner), and the step before was out of reach, or it was the start.
+    float goalFloor_ = 0;
 };
 
 } // namespace Dravik::App

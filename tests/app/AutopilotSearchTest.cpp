@@ -225,15 +225,19 @@ TEST(AutopilotSearch, HeadingStaysExactForFastCarriersAndCloseCalls) {
 // the goal, judged from where each run is worked out to stand (off by a little, given
 // away in the tests). Scenes where that judgement is closest: an opponent already
 // touching the carrier, the carrier against a border and facing it, the goal passed by at
-// about the distance that ends a run (just before a certain loss), and a wall of
-// opponents that catches each heading one step after the last.
+// about the distance that ends a run (just before a certain loss), a wall of opponents
+// that catches each heading one step after the last, the goal within a stride or two of
+// the carrier (a run may end on its first step, nearer than the distance that ends
+// runs), and the goal straight ahead of a heading with last frame's heading halfway to
+// the next one (neighbours reach it at about the same cost).
 TEST(AutopilotSearch, HeadingStaysExactWhereRunsAreRuledOutUnwalked) {
     std::mt19937 rng(31337);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     HeadingSearch search;
-    enum class Kind { TouchingAlready, AgainstBorder, GoalPassedBy, StaggeredWall };
+    enum class Kind { TouchingAlready, AgainstBorder, GoalPassedBy, StaggeredWall, GoalWithinAStride, GoalBetweenNeighbours };
     int scene = 0;
-    for (Kind kind : {Kind::TouchingAlready, Kind::AgainstBorder, Kind::GoalPassedBy, Kind::StaggeredWall}) {
+    for (Kind kind : {Kind::TouchingAlready, Kind::AgainstBorder, Kind::GoalPassedBy, Kind::StaggeredWall,
+                      Kind::GoalWithinAStride, Kind::GoalBetweenNeighbours}) {
         for (int i = 0; i < 250; ++i, ++scene) {
             Pitch s = MakePitch(rng, i % 4 == 0 ? 0 : 6);
             const RunPlan& p = s.plan;
@@ -268,6 +272,20 @@ TEST(AutopilotSearch, HeadingStaysExactWhereRunsAreRuledOutUnwalked) {
                     const float a = static_cast<float>(k) * 0.3927f;
                     s.opponents.push_back({p.me + Vec3(std::sin(a) * ring, 0, std::cos(a) * ring), {}, 0.1f, nullptr});
                 }
+                break;
+            }
+            case Kind::GoalWithinAStride: {
+                const float a = uniform(-3.2f, 3.2f), r = uniform(0.2f, 1.5f) + stride * uniform(0, 2);
+                s.plan.goal = p.me + Vec3(std::sin(a) * r, 0, std::cos(a) * r);
+                break;
+            }
+            case Kind::GoalBetweenNeighbours: {
+                const int index = static_cast<int>(uniform(1, 23.99f));
+                const float h = HeadingSearch::HeadingOf(index);
+                s.plan.lastHeading = h + (i % 2 == 0 ? 3.75f : -3.75f);
+                const Vec3 dir(std::sin(h * kDeg2Rad), 0, std::cos(h * kDeg2Rad));
+                s.plan.goal = p.me + dir * (stride * static_cast<float>(2 + i % 18) + uniform(-0.2f, 0.2f));
+                if (i % 3 == 0) s.opponents.clear();
                 break;
             }
             case Kind::StaggeredWall:
