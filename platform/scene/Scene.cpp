@@ -33,7 +33,7 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& obj = *objects_.back();
     Transform& t = obj.GetTransform();
-    ++structureVersion_;
+    HierarchyChanged();
     if (parent) {
         t.parent_ = parent;
         parent->children_.push_back(&t);
@@ -82,7 +82,7 @@ void Scene::DestroyObjectNow(SceneObject& object) {
     for (auto& c : object.components_) c->PrefetchToken();
     for (auto it = object.components_.rbegin(); it != object.components_.rend(); ++it) DestroyComponentNow(**it, true);
     object.destroyed_ = true;
-    ++structureVersion_;
+    HierarchyChanged();
     object.Expire();
     Transform& t = object.GetTransform();
     if (t.parent_) {
@@ -106,7 +106,7 @@ void Scene::DestroyComponentNow(Component& c, bool withObject) {
     const RoutineId before = nextRoutineId_;
     if (c.enabledCalled_) DisableNow(c);
     c.destroyed_ = true;
-    ++structureVersion_;
+    HierarchyChanged();
     ++componentsVersion_;
     if (c.constructed_) Invoke(c, [&] { c.OnDestroy(); });
     if (nextRoutineId_ != before) StopAllRoutines(c); // OnDisable or OnDestroy started one
@@ -299,7 +299,7 @@ void Scene::OnComponentAdded(Component& c) {
     components_.push_back(&c);
     for (uint32_t id : ListsOfClass(c).lists) typeLists_[id].members.push_back(&c);
     c.order_ = nextComponentOrder_++;
-    ++structureVersion_;
+    HierarchyChanged();
     ++componentsVersion_;
     if (suspendDepth_ > 0) {
         awaitingAwake_.push_back(&c);

@@ -117,6 +117,15 @@ public:
     // Bumped only when a component is added or destroyed (not when objects switch on or
     // off or move): for what depends on which components there are, and nothing else.
     uint64_t ComponentsVersion() const { return componentsVersion_; }
+    // Bumped with the structure version by every change of the tree's shape or of what its
+    // objects carry (an object or a component made or destroyed, a move to another parent),
+    // but not by switching objects on or off: parent and component look-ups that do not
+    // care whether objects are active key on it, and so outlast the switches of play.
+    uint64_t HierarchyVersion() const { return hierarchyVersion_; }
+    void HierarchyChanged() {
+        ++structureVersion_;
+        ++hierarchyVersion_;
+    }
     template <class T>
     T* FindFirst() const {
         for (Component* c : MembersOf<T>())
@@ -357,6 +366,7 @@ private:
     double accumulator_ = 0;
     uint64_t structureVersion_ = 0;
     uint64_t componentsVersion_ = 0;
+    uint64_t hierarchyVersion_ = 0;
 };
 
 // ---- inline ----

@@ -50,7 +50,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
     }
     parent_ = parent;
     MarkStale(); // its placement now hangs on another parent
-    scene.StructureChanged();
+    scene.HierarchyChanged();
     if (parent_) {
         parent_->children_.push_back(this);
     } else {

@@ -17,7 +17,7 @@ void Canvas::Describe(Fields<Canvas>& f) {
 }
 
 void Canvas::Resolve() const {
-    uint64_t version = GetScene().StructureVersion();
+    uint64_t version = GetScene().HierarchyVersion();
     if (version == resolvedVersion_) return;
     resolvedVersion_ = version;
     parentCanvas_ = nullptr;

@@ -50,7 +50,7 @@ public:
 
 private:
     friend class UiSystem;
-    void Resolve() const; // the canvases above, looked up again when the scene's structure changed
+    void Resolve() const; // the canvases above, looked up again when the scene's hierarchy changed
     bool layoutDirty_ = true;
     Vec2 laidOutSize_;
     mutable uint64_t resolvedVersion_ = ~uint64_t{0};

@@ -26,7 +26,7 @@ public:
     void SetColor(Color c) { color = c; }
     void SetTint(Color c) { tint_ = c; }
     Color Tint() const { return tint_; }
-    // The rectangle on this element's object (looked up again when the scene's structure
+    // The rectangle on this element's object (looked up again when the scene's hierarchy
     // changed), or null.
     RectTransform* Rect() const;
     // The opacity groups on this element and above it, kept for the per-frame questions.

@@ -16,7 +16,7 @@ void Image::Describe(Fields<Image>& f) {
 }
 
 RectTransform* Graphic::Rect() const {
-    uint64_t version = GetScene().StructureVersion();
+    uint64_t version = GetScene().HierarchyVersion();
     if (version != rectVersion_) {
         rectVersion_ = version;
         rect_ = Object().GetComponent<RectTransform>();

@@ -34,7 +34,7 @@ bool OpacityGroup::BlocksPointerOf(const SceneObject& object) {
 }
 
 const std::vector<const OpacityGroup*>& OpacityChain::Groups(const SceneObject& object) {
-    uint64_t version = object.GetScene().StructureVersion();
+    uint64_t version = object.GetScene().HierarchyVersion();
     if (version != version_ || &object != object_) {
         version_ = version;
         object_ = &object;

@@ -44,8 +44,8 @@ public:
 };
 
 // The groups on an object and its parents, nearest first, for an element that asks every
-// frame: looked up again only when the scene's structure changed (a parent, a component
-// or an activation), while each group's enabled flag and values are read live, so the
+// frame: looked up again only when the scene's hierarchy changed (a parent or a
+// component; switching objects on and off does not change which groups are above), while each group's enabled flag and values are read live, so the
 // answers are those of the functions above.
 class OpacityChain {
 public:

@@ -68,7 +68,7 @@ void RectTransform::OnDestroy() {
 }
 
 void RectTransform::Resolve() const {
-    uint64_t version = GetScene().StructureVersion();
+    uint64_t version = GetScene().HierarchyVersion();
     if (version == resolvedVersion_) return;
     resolvedVersion_ = version;
     index_ = GetScene().FindExtension<UiIndex>();

@@ -11,7 +11,7 @@
 // The rectangle and the anchor point are kept once worked out, and worked out again when
 // the element's anchors, pivot or size delta, its parent's rectangle (or the screen, for
 // an element outside any canvas) differ from the values they came from, or the scene's
-// structure changed. The fields stay public: they are compared with kept copies bit for
+// hierarchy changed (switching objects on and off does not count). The fields stay public: they are compared with kept copies bit for
 // bit, so a kept result is exactly what a fresh pass would give. A read checks the chain
 // of parents; during the UiSystem's layout pass each element is checked once, and one
 // whose fields, Transform and parent's rectangle (its changes are counted) are as its last
@@ -102,11 +102,12 @@ private:
     // Brings rect_ and anchorReference_ up to date (see the top of the file).
     void LayOut() const;
     // The neighbours found by walking the hierarchy, looked up again only when the
-    // scene's structure changed (a parent, a component or an activation).
+    // scene's hierarchy changed (a parent or a component: none of them asks whether an
+    // object is active, so the switches of play leave them found).
     void Resolve() const;
     void SetRect(const Rect& r) const; // counts the changes (for the children's checks)
     // For the UiSystem's layout pass: Sync(), unless what it reads is as it left it (then it
-    // would change nothing). `version` is the scene's structure version during the pass.
+    // would change nothing). `version` is the scene's hierarchy version during the pass.
     // Most rectangles of a frame sit under another one and are settled: that case is
     // checked here, in the pass's loop; the rest (root canvases, anything to sync) go the
     // full way.
@@ -136,17 +137,24 @@ private:
     // while the screen, the canvas's scaling and everything the last sync wrote hold.
     bool RootSettled() const;
     Canvas* RootCanvasOnSelf() const { Resolve(); return rootCanvasOn_; }
-    mutable Vec2 written_;
-    mutable UiIndex* index_ = nullptr;      // the scene's, for its layout pass number
+    // What the layout pass's settled check reads comes first, right after the fields it
+    // compares (a rectangle checked twice a frame costs as few cache lines as it can);
+    // what only a sync or a root canvas reads comes after.
+    mutable uint64_t resolvedVersion_ = ~uint64_t{0};
+    mutable RectTransform* parentRect_ = nullptr;
+    mutable Canvas* rootCanvasOn_ = nullptr; // a root canvas on this object
     mutable uint64_t checkedPass_ = 0;      // the layout pass that last checked rect_
-    mutable bool laidOut_ = false;          // rect_ and anchorReference_ were worked out
-    mutable Rect rect_;                     // own rectangle
-    mutable uint64_t rectChanges_ = 0;      // counted up whenever rect_ changes
+    mutable uint64_t rectChanges_ = 0;      // counted up whenever rect_ changes (read by the children's checks)
     mutable uint64_t parentRectSeen_ = 0;   // the parent's count when its rectangle was last read
-    mutable Vec2 anchorReference_;          // the pivot's place for a zero anchored position
-    mutable Rect fromParent_;               // the parent's rectangle they came from
     mutable Vec2 fromAnchorMin_, fromAnchorMax_, fromPivot_, fromSizeDelta_;
+    mutable Vec2 written_;
+    mutable Vec2 anchorReference_;          // the pivot's place for a zero anchored position
+    mutable bool laidOut_ = false;          // rect_ and anchorReference_ were worked out
     mutable bool synced_ = false;
+    mutable bool parentIsRect_ = false; // the direct parent carries parentRect_
+    mutable Rect rect_;                     // own rectangle
+    mutable Rect fromParent_;               // the parent's rectangle they came from
+    mutable UiIndex* index_ = nullptr;      // the scene's, for its layout pass number
     // What a root canvas's last sync laid out from: the screen and the canvas's scaling.
     struct RootInputs {
         int screenWidth = -1, screenHeight = -1;
@@ -155,10 +163,6 @@ private:
         float scale = 0;
     };
     mutable RootInputs rootFrom_;
-    mutable bool parentIsRect_ = false; // the direct parent carries parentRect_
-    mutable uint64_t resolvedVersion_ = ~uint64_t{0};
-    mutable Canvas* rootCanvasOn_ = nullptr; // a root canvas on this object
-    mutable RectTransform* parentRect_ = nullptr;
 };
 
 } // namespace Dravik

@@ -54,7 +54,8 @@ void UiSystem::SyncTransforms() {
     index_.rects.Kept(scene_, rects_, rectsVersion_); // looked up again only when the scene changed
     // One pass: each rectangle's layout is checked once, however many children ask for it.
     uint64_t pass = index_.layoutPass = ++index_.lastLayoutPass;
-    for (RectTransform* rt : rects_) rt->SyncInPass(pass, rectsVersion_);
+    const uint64_t hierarchy = scene_.HierarchyVersion();
+    for (RectTransform* rt : rects_) rt->SyncInPass(pass, hierarchy);
     index_.layoutPass = 0;
 }
 

@@ -12,7 +12,7 @@ namespace Dravik {
 bool Button::IsInteractable() const { return interactable && groups_.Interactable(Object()); }
 
 Graphic* Button::LookGraphic() const {
-    uint64_t version = GetScene().StructureVersion();
+    uint64_t version = GetScene().HierarchyVersion();
     if (version != graphicVersion_) {
         graphicVersion_ = version;
         graphic_ = Object().GetComponent<Graphic>();

@@ -36,7 +36,7 @@ public:
     bool IsInteractable() const;
     bool IsPressed() const { return pressed_; }
     // Sets the tint of the graphic on this object from the button's state (per frame). The
-    // graphic and the opacity groups above are looked up again when the scene's structure
+    // graphic and the opacity groups above are looked up again when the scene's hierarchy
     // changed.
     void UpdateLook();
 

@@ -133,3 +133,36 @@ TEST(KeptList, TheComponentsVersionMovesOnlyWithComponents) {
         EXPECT_EQ(t.scene.ComponentsVersion() != components, c.moves) << c.change;
     }
 }
+
+// Look-ups of parents and components key on the hierarchy version: every change of the
+// tree's shape or of what its objects carry must bump it (or they would answer from a
+// tree that is gone), while switching objects on and off, which the switches of play do
+// all the time, leaves it alone. The structure version moves with every one of them.
+TEST(KeptList, HierarchyVersionMovesWithShapeAndComponentsOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> change;
+        bool hierarchy; // the hierarchy version moves
+    };
+    const Case cases[] = {
+        {"component added", [](Tree& t) { t.other.AddComponent<Mark>(); }, true},
+        {"object created", [](Tree& t) { t.scene.CreateObject("new", &t.child.GetTransform()); }, true},
+        {"component destroyed now", [](Tree& t) { t.scene.DestroyImmediate(*t.other.GetComponent<Mark>()); }, true},
+        {"component destroyed at frame end", [](Tree& t) { t.scene.Destroy(*t.other.GetComponent<Mark>()); t.scene.RunFrame(0.02f); }, true},
+        {"object destroyed", [](Tree& t) { t.scene.DestroyImmediate(t.child); }, true},
+        {"moved to another parent", [](Tree& t) { t.other.GetTransform().SetParent(&t.root.GetTransform()); }, true},
+        {"moved to the roots", [](Tree& t) { t.child.GetTransform().SetParent(nullptr); }, true},
+        {"parent switched off", [](Tree& t) { t.root.SetActive(false); }, false},
+        {"inactive object switched on", [](Tree& t) { t.off.SetActive(true); }, false},
+        {"component disabled", [](Tree& t) { t.other.GetComponent<Mark>()->SetEnabled(false); }, false},
+        {"a frame run", [](Tree& t) { t.scene.RunFrame(0.02f); }, false},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        const uint64_t hierarchy = t.scene.HierarchyVersion();
+        const uint64_t structure = t.scene.StructureVersion();
+        c.change(t);
+        EXPECT_EQ(t.scene.HierarchyVersion() != hierarchy, c.hierarchy) << c.name;
+        if (c.hierarchy) EXPECT_NE(t.scene.StructureVersion(), structure) << c.name;
+    }
+}
