@@ -102,12 +102,12 @@ bool UiSystem::WalkCanvases(bool record) const {
     if (record) {
         walkNodes_.clear();
         walkGraphics_.clear();
-        walkRoots_.clear();
     }
+    walkRoots_.clear();
     index_.canvases.Kept(scene_, drawCanvases_, drawCanvasesVersion_);
     for (Canvas* c : drawCanvases_) {
         if (!c->IsActiveAndEnabled() || !c->IsRoot()) continue;
-        if (record) walkRoots_.push_back(c);
+        walkRoots_.push_back(c);
         if (layerCount_ == layers_.size()) layers_.emplace_back();
         layers_[layerCount_].sorting = c->sortingOrder;
         layers_[layerCount_].items.clear();
@@ -161,14 +161,20 @@ void UiSystem::RecordWalk() const {
     std::sort(lastByTransform_.begin(), lastByTransform_.end());
     WalkCanvases(true);
     walkVersion_ = scene_.StructureVersion();
+    walkHierarchy_ = scene_.HierarchyVersion();
     walkButtons_.clear();
     for (const WalkNode& n : walkNodes_)
         if (n.button && n.firstGraphic != n.endGraphic) walkButtons_.push_back(n);
 }
 
+bool UiSystem::WalkNoted() const {
+    if (walkHierarchy_ != scene_.HierarchyVersion() || !WalkCanvases(false)) return false;
+    walkVersion_ = scene_.StructureVersion();
+    return true;
+}
+
 void UiSystem::BuildDrawList() const {
-    bool fresh = walkVersion_ == scene_.StructureVersion();
-    if (!fresh || !WalkCanvases(false)) RecordWalk();
+    if (!WalkNoted()) RecordWalk();
     // Layers by sorting order, equal ones in the order met (an insertion sort: a few layers,
     // and std::stable_sort would take a buffer each frame).
     layerOrder_.clear();
@@ -345,7 +351,8 @@ void UiSystem::RunLayout() {
 // graphic on their object). That set changes only with the scene's structure, the root
 // canvases being walked and the graphics' enabled flags; the sibling order does not
 // change it. So the tree is walked again only when the structure or the walked root
-// canvases changed, and each frame reads the few noted buttons' flags.
+// canvases changed (and noted anew only when the walk meets other objects than the
+// notes, or the hierarchy changed), and each frame reads the few noted buttons' flags.
 void UiSystem::UpdateButtonLooksUndrawn() {
     bool same = walkVersion_ == scene_.StructureVersion();
     if (same) {
@@ -361,7 +368,7 @@ void UiSystem::UpdateButtonLooksUndrawn() {
         }
         same = same && k == walkRoots_.size();
     }
-    if (!same) RecordWalk();
+    if (!same && !WalkNoted()) RecordWalk();
     for (const WalkNode& n : walkButtons_) {
         if (!n.button->Enabled()) continue;
         for (uint32_t i = n.firstGraphic; i < n.endGraphic; ++i)

@@ -84,6 +84,10 @@ private:
     bool Walk(Transform& t, size_t layer, bool isRoot, bool record) const;
     bool WalkCanvases(bool record) const;
     void RecordWalk() const;    // walks the canvases noting what each object carries
+    // Walks the canvases with the notes, true when they hold: the hierarchy is as they were
+    // made in (so is what each object carries) and the walk meets the same objects in the
+    // same order (a switch, a sibling moved or a root canvas switched breaks that).
+    bool WalkNoted() const;
     // Notes what `o` carries into `n`: copied from the last record when the object holds
     // the very same components (found by their creation order), else looked up anew.
     void NoteObject(SceneObject& o, WalkNode& n) const;
@@ -115,7 +119,8 @@ private:
     mutable std::vector<uint64_t> lastOrders_;
     mutable std::vector<std::pair<const Transform*, uint32_t>> lastByTransform_;
     mutable size_t walkCursor_ = 0;
-    mutable uint64_t walkVersion_ = Scene::kNoVersion;
+    mutable uint64_t walkVersion_ = Scene::kNoVersion;   // the structure the notes were last found to hold in
+    mutable uint64_t walkHierarchy_ = Scene::kNoVersion; // the hierarchy they were made in
     mutable std::vector<Collider2D*> colliders_;
     mutable std::vector<Canvas*> drawCanvases_;
     mutable uint64_t collidersVersion_ = Scene::kNoVersion, drawCanvasesVersion_ = Scene::kNoVersion;

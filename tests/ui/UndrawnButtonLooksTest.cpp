@@ -1,7 +1,8 @@
 // With nothing drawing the overlay (the null renderer attached), the buttons' looks still
 // follow what the drawing walk would meet, also after changes that leave the scene's
 // structure alone (a canvas, a graphic or a button switched off and on, a canvas switched
-// on late): the same buttons take their look as when the overlay is built.
+// on late) and after switches of objects in the canvases or outside them: the same
+// buttons take their look as when the overlay is built.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +28,7 @@ struct Screen {
     Canvas& late = scene.CreateObject("Late").AddComponent<Canvas>(); // switched off at first
     Image& early = ButtonBox(first, "Early", {0, 0});
     Image& onLate = ButtonBox(late, "On Late", {0, 0});
+    SceneObject& elsewhere = scene.CreateObject("Elsewhere"); // no part of any canvas
 
     Screen() {
         late.SetEnabled(false);
@@ -87,6 +89,21 @@ TEST(UndrawnButtonLooks, TheSameButtonsTakeTheirLookAsWhenDrawn) {
          true, false},
         {"the button switched off", [](Screen& s) { s.early.Object().GetComponent<Button>()->SetEnabled(false); }, false, false},
         {"the button's object switched off", [](Screen& s) { s.early.Object().SetActive(false); }, false, false},
+        {"the button's object switched off and on again",
+         [](Screen& s) {
+             s.early.Object().SetActive(false);
+             s.Frame();
+             s.early.Object().SetActive(true);
+         },
+         true, false},
+        {"an object outside the canvases switched off", [](Screen& s) { s.elsewhere.SetActive(false); }, true, false},
+        {"an object outside the canvases switched off, then the button's object",
+         [](Screen& s) {
+             s.elsewhere.SetActive(false);
+             s.Frame();
+             s.early.Object().SetActive(false);
+         },
+         false, false},
         {"the button moved under the late canvas, switched on",
          [](Screen& s) {
              s.early.GetTransform().SetParent(&s.late.GetTransform(), false);
