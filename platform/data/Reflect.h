@@ -79,8 +79,18 @@ struct WriteContext {
 struct CopyContext {
     const PointerMap<SceneObject>* objects = nullptr;
     const PointerMap<Component>* components = nullptr;
-    SceneObject* CopyOf(SceneObject* original) const { return Find(objects, original); }
-    Component* CopyOf(Component* original) const { return Find(components, original); }
+    // Or, for a copy of a kept list of originals: each original's place in the list (1 on)
+    // and the copies by place (null where an original had no copy).
+    const PointerMap<SceneObject, uint32_t>* objectPlaces = nullptr;
+    SceneObject* const* objectsMade = nullptr;
+    const PointerMap<Component, uint32_t>* componentPlaces = nullptr;
+    Component* const* componentsMade = nullptr;
+    SceneObject* CopyOf(SceneObject* original) const {
+        return objectPlaces ? Placed(objectPlaces, objectsMade, original) : Find(objects, original);
+    }
+    Component* CopyOf(Component* original) const {
+        return componentPlaces ? Placed(componentPlaces, componentsMade, original) : Find(components, original);
+    }
 
 private:
     // A reference into the copied set goes to the copy; any other stays as it is.
@@ -88,6 +98,12 @@ private:
     static T* Find(const PointerMap<T>* table, T* original) {
         if (!original || !table) return original;
         T* copy = table->Find(original);
+        return copy ? copy : original;
+    }
+    template <class T>
+    static T* Placed(const PointerMap<T, uint32_t>* places, T* const* made, T* original) {
+        const uint32_t at = places->Find(original);
+        T* copy = at > 0 ? made[at - 1] : nullptr;
         return copy ? copy : original;
     }
 };

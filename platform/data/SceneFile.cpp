@@ -353,19 +353,29 @@ struct PendingFields {
 // parent sits in the list: kept while that scene keeps its structure, so a restart walks
 // a list and asks for the memory of the originals a few places on, which a walk down the
 // tree cannot know in time (a level's originals are cold by the time it restarts).
+// Each original's place in the list (and each of their components' in the list of
+// those) is kept with it: a copy writes its objects into a list by place, and the copied
+// references find their copies through the kept places, where entering some forty
+// thousand copies in a table afresh at every restart (and clearing it after) would wait
+// on memory at each entry.
 struct FlatOriginals {
     const Scene* scene = nullptr;
     uint64_t version = 0;
     std::vector<Ref<SceneObject>> roots; // a root destroyed since reads as null
     std::vector<const SceneObject*> objects;
     std::vector<int32_t> parentAt; // -1: a root, under the copy's parent
+    std::vector<const Component*> components; // every original's components, object by object
+    std::vector<uint32_t> componentsFrom;     // where each object's components start there
+    PointerMap<SceneObject, uint32_t> objectPlaces;   // 1 + the place in `objects`
+    PointerMap<Component, uint32_t> componentPlaces;  // 1 + the place in `components`
 };
 struct CopyRoom {
     PointerMap<SceneObject> objects;
     PointerMap<Component> components;
     std::vector<PendingFields> pending;
     FlatOriginals flat;
-    std::vector<SceneObject*> made; // the copies, by their originals' places in `flat`
+    std::vector<SceneObject*> made;          // the copies, by their originals' places in `flat`
+    std::vector<Component*> madeComponents;  // the same for components (null: not copied)
     bool inUse = false;
 };
 CopyRoom* TakeRoom(CopyRoom& own) {
@@ -454,10 +464,20 @@ struct Copier {
         f.roots.assign(originals.begin(), originals.end());
         f.objects.clear();
         f.parentAt.clear();
+        f.components.clear();
+        f.componentsFrom.clear();
+        f.objectPlaces = {};
+        f.componentPlaces = {};
         auto add = [&f](auto& self, const SceneObject& o, int32_t parent) -> void {
             const auto at = static_cast<int32_t>(f.objects.size());
             f.objects.push_back(&o);
             f.parentAt.push_back(parent);
+            f.objectPlaces.Insert(&o, static_cast<uint32_t>(at) + 1);
+            f.componentsFrom.push_back(static_cast<uint32_t>(f.components.size()));
+            for (const auto& c : o.Components()) {
+                f.components.push_back(c.get());
+                f.componentPlaces.Insert(c.get(), static_cast<uint32_t>(f.components.size()));
+            }
             for (Transform* child : o.GetTransform().Children()) self(self, child->Object(), at);
         };
         for (SceneObject* o : originals)
@@ -472,6 +492,7 @@ struct Copier {
         const size_t n = f.objects.size();
         std::vector<SceneObject*>& made = room->made;
         made.resize(n);
+        room->madeComponents.assign(f.components.size(), nullptr);
         // An original's own memory first; a few places later its lists, at hand by then,
         // tell where its components and children are.
         constexpr size_t kObjectAhead = 16, kListsAhead = 8;
@@ -479,15 +500,18 @@ struct Copier {
             if (i + kObjectAhead < n) PrefetchWhole<SceneObject>(f.objects[i + kObjectAhead]);
             if (i + kListsAhead < n) f.objects[i + kListsAhead]->PrefetchChildrenAndComponents();
             const int32_t up = f.parentAt[i];
-            made[i] = &CopyOne(*f.objects[i], up < 0 ? parent : &made[static_cast<size_t>(up)]->GetTransform());
+            made[i] = &CopyOne(*f.objects[i], up < 0 ? parent : &made[static_cast<size_t>(up)]->GetTransform(),
+                               room->madeComponents.data() + f.componentsFrom[i]);
             if (up < 0) roots.push_back(made[i]);
         }
     }
 
-    // One object and its components, without its children.
-    SceneObject& CopyOne(const SceneObject& src, Transform* parent) {
+    // One object and its components, without its children. `placed`: the copies go
+    // there, one place per component of the original (null where none is made), rather
+    // than into the tables.
+    SceneObject& CopyOne(const SceneObject& src, Transform* parent, Component** placed = nullptr) {
         SceneObject& o = scene.CreateObject(src.Name(), parent);
-        objects.Insert(&src, &o);
+        if (!placed) objects.Insert(&src, &o);
         if (!src.Tag().empty()) o.SetTag(src.Tag());
         if (src.Layer() != 0) o.SetLayer(src.Layer());
         if (!src.ActiveSelf()) o.SetActive(false);
@@ -500,12 +524,14 @@ struct Copier {
         o.ReserveComponents(src.Components().size());
         o.GetTransform().ReserveChildren(src.GetTransform().Children().size());
         for (auto& c : src.Components()) {
+            Component** at = placed ? placed++ : nullptr;
             if (c->Expired()) continue;
             const ComponentType* type = TypeOf(*c);
             if (!type) continue; // engine-made helpers that no file names
             Component& copy = type->add(o);
             if (!c->Enabled()) copy.SetEnabled(false);
-            components.Insert(c.get(), &copy);
+            if (at) *at = &copy;
+            else components.Insert(c.get(), &copy);
             if (type->fields) pending.push_back({type, c.get(), &copy});
         }
         return o;
@@ -530,6 +556,12 @@ struct Copier {
                 if (o) result.roots.push_back(&CopyObject(*o, parent));
         }
         CopyContext ctx{&objects, &components};
+        if (flat) {
+            ctx.objectPlaces = &room->flat.objectPlaces;
+            ctx.objectsMade = room->made.data();
+            ctx.componentPlaces = &room->flat.componentPlaces;
+            ctx.componentsMade = room->madeComponents.data();
+        }
         for (const Pending& p : pending) CopyFields(*p.type->fields, p.from, p.to, ctx);
         scene.ResumeLifecycle();
         result.ok = true;
