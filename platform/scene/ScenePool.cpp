@@ -1,5 +1,6 @@
 #include "platform/scene/ScenePool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -18,15 +19,14 @@ void* BlockPool::Take(std::size_t size) {
     if (size > kLargest) return ::operator new(size);
     ++takes_;
     const std::size_t k = ClassOf(size);
-    if (FreeBlock* b = free_[k]) {
-        free_[k] = b->next;
-        // A level is made tens of thousands of blocks at a time from lists that the last
-        // level's destruction left cold: the link to the next block is read by the next
-        // take, so its line is asked for now, while the caller fills this one.
-        if (b->next) __builtin_prefetch(b->next, 1);
-        return b;
-    }
-    return Carve((k + 1) * kStep);
+    std::vector<void*>& free = free_[k];
+    if (free.empty()) return Carve(k);
+    void* block = free.back();
+    free.pop_back();
+    // A level is made tens of thousands of blocks at a time from blocks the last level's
+    // destruction left cold: the next one is asked for now, while the caller fills this.
+    if (!free.empty()) __builtin_prefetch(free.back(), 1);
+    return block;
 }
 
 void BlockPool::Give(void* block, std::size_t size) noexcept {
@@ -36,10 +36,7 @@ void BlockPool::Give(void* block, std::size_t size) noexcept {
         ::operator delete(block);
         return;
     }
-    const std::size_t k = ClassOf(size);
-    auto* b = static_cast<FreeBlock*>(block);
-    b->next = free_[k];
-    free_[k] = b;
+    free_[ClassOf(size)].push_back(block); // within the room made when it was carved
 }
 
 BlockPool::~BlockPool() {
@@ -50,7 +47,12 @@ BlockPool::~BlockPool() {
     }
 }
 
-void* BlockPool::Carve(std::size_t rounded) {
+void* BlockPool::Carve(std::size_t k) {
+    const std::size_t rounded = (k + 1) * kStep;
+    // Room in the free list for this block before it exists: Give never grows a list.
+    std::vector<void*>& free = free_[k];
+    if (free.capacity() < carved_[k] + 1) free.reserve(std::max<std::size_t>(64, (carved_[k] + 1) * 2));
+    ++carved_[k];
     // What is left of a slab too small for this block stays unused: blocks of one
     // class fill it first, so little is left over.
     if (slabLeft_ < rounded) {

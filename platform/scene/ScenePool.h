@@ -3,7 +3,10 @@
 // come from a free list of that size (last given, first taken), carved from large slabs
 // that are kept for the next level. A restart thus lays the new level where the old one
 // lay, block after block, instead of scattering it over the C heap and paying the
-// general allocator's sorting of freed blocks.
+// general allocator's sorting of freed blocks. The free blocks of a size are listed in
+// an array beside them, not linked through their own first bytes: a level of a hundred
+// thousand blocks is then taken without waiting on each cold block to learn where the
+// next one is, and given back without writing to any of them.
 // The game's pools never hand their slabs back (a game keeps its largest level's worth). Under
 // AddressSanitizer every block goes to the ordinary heap, so a use after free is caught.
 #pragma once
@@ -31,13 +34,15 @@ public:
     uint64_t Takes() const { return takes_; } // blocks not sent on to the ordinary heap
 
 private:
-    struct FreeBlock {
-        FreeBlock* next;
-    };
+    static constexpr std::size_t kClasses = kLargest / kStep;
     static std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
-    void* Carve(std::size_t rounded);
+    void* Carve(std::size_t k);
 
-    FreeBlock* free_[kLargest / kStep] = {};
+    // Per size class, the free blocks, the last given last. Each list has room for every
+    // block of its size ever carved (made as they are carved), so giving back never
+    // allocates, nor fails.
+    std::vector<void*> free_[kClasses];
+    std::size_t carved_[kClasses] = {}; // blocks of each class carved so far
     char* slab_ = nullptr;  // where the next block is carved
     char* slabs_ = nullptr; // the last slab made; each one's first bytes point at the one before
     std::size_t slabLeft_ = 0;
