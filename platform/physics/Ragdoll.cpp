@@ -50,7 +50,16 @@ std::vector<RagdollBone> Ragdoll::DefaultBones() {
             bone("LegL", 0.85f, 0.09f, 6, false, 60, 20),   bone("LegR", 0.85f, 0.09f, 6, false, 60, 20)};
 }
 
-Ragdoll::Ragdoll() : bones_(DefaultBones()) {}
+namespace {
+// Made once: every ragdoll starts from them (a level's thousand opponents each copy
+// theirs over them at once).
+const std::vector<RagdollBone>& KeptDefaultBones() {
+    static const std::vector<RagdollBone> bones = Ragdoll::DefaultBones();
+    return bones;
+}
+} // namespace
+
+Ragdoll::Ragdoll() : bones_(KeptDefaultBones()) {}
 
 Ragdoll::~Ragdoll() = default;
 
