@@ -42,7 +42,9 @@ class AnimationPlayer : public Component {
     // What every frame's step reads sits first, beside the component's own fields: a
     // crowd of idle characters costs each player as few cache lines as it can.
     struct State;
-    std::vector<State> states_;
+    // The player's own lists come from the scene pool, as its component does: a level's
+    // crowd of players makes and drops them by the thousand at every restart.
+    PoolList<State> states_;
     // A pose was written from the states as they are now (none has come or gone since),
     // each keeping what it gave that pose.
     bool poseWritten_ = false;
@@ -116,7 +118,7 @@ private:
     };
     struct Known {
         std::shared_ptr<const AnimationClip> clip;
-        std::vector<Slot> slots; // per bone
+        PoolList<Slot> slots; // per bone
     };
     struct Bone {
         std::string name;
@@ -185,15 +187,15 @@ private:
 
     bool knownBuilt_ = false;
     bool startedDefault_ = false;
-    std::vector<Known> known_;
-    std::vector<Bone> bones_;
+    PoolList<Known> known_;
+    PoolList<Bone> bones_;
     // On a template's never-run original only: its bones' places among its descendants
     // (-1: not there) and those descendants' names, in the order a binding walks them.
     enum class OriginBinding : uint8_t { NotYet, Ready, Refused };
     OriginBinding originBinding_ = OriginBinding::NotYet;
     std::vector<int> boneAt_;
     std::vector<std::string> rigNames_;
-    std::vector<Written> written_; // per bone
+    PoolList<Written> written_; // per bone
     uint64_t bonesCheckedAt_ = ~uint64_t{0}; // structure version the bones' transforms were read at
 };
 

@@ -75,8 +75,15 @@ namespace ScenePool {
 namespace {
 // Per thread, so no lock: a block given back on another thread joins that thread's lists.
 // Never destroyed, on purpose: blocks may outlive their thread, and objects that static
-// storage keeps give theirs back after the thread's own storage is gone.
-thread_local BlockPool& pool = *new BlockPool;
+// storage keeps give theirs back after the thread's own storage is gone. A plain pointer
+// made on first use: a thread-local with a dynamic start would be checked through a
+// call at every one of a level's hundred thousand takes and gives.
+thread_local BlockPool* pool = nullptr;
+[[gnu::noinline]] BlockPool& StartPool() { return *(pool = new BlockPool); }
+inline BlockPool& Pool() {
+    BlockPool* p = pool;
+    return p ? *p : StartPool();
+}
 } // namespace
 #endif
 
@@ -84,7 +91,7 @@ void* Take(std::size_t size) {
 #ifdef DRAVIK_SCENE_POOL_OFF
     return ::operator new(size);
 #else
-    return pool.Take(size);
+    return Pool().Take(size);
 #endif
 }
 
@@ -93,7 +100,7 @@ void Give(void* block, std::size_t size) noexcept {
     (void)size;
     ::operator delete(block);
 #else
-    pool.Give(block, size);
+    Pool().Give(block, size);
 #endif
 }
 
@@ -101,7 +108,7 @@ uint64_t Takes() {
 #ifdef DRAVIK_SCENE_POOL_OFF
     return 0; // every block went through operator new, which counts itself
 #else
-    return pool.Takes();
+    return Pool().Takes();
 #endif
 }
 
