@@ -49,8 +49,9 @@ void Predict4(const Opponent& o, const Lanes& at, float t, Float4& x, Float4& z)
 
 // How near the opponent's prediction at `t` comes to the nearer of the ball and the
 // carrier on each of four runs, with one square root (it keeps the order). The walk and
-// the look for certain losses both use it, so they see the same distances.
-Float4 NearestTo(const Opponent& o, const Lanes& at, float t) {
+// the look for certain losses both use it, so they see the same distances. Inline: the
+// walk asks for it about once a step, and the call spilled the walk's lanes around it.
+[[gnu::always_inline]] inline Float4 NearestTo(const Opponent& o, const Lanes& at, float t) {
     Float4 ex, ez;
     Predict4(o, at, t, ex, ez);
     const Float4 ebx = at.ballX - ex, ebz = at.ballZ - ez, epx = at.posX - ex, epz = at.posZ - ez;
@@ -183,7 +184,7 @@ Mask4 HeadingSearch::CertainlyLostAt(int step, const Lanes& around, Mask4 live) 
     return lost;
 }
 
-Mask4 HeadingSearch::MayArrive(const RunPlan& plan, int first, int before, const Lanes& then) {
+Mask4 HeadingSearch::MayArrive(const RunPlan& plan, int first, int before, const Lanes& then, Float4* least) {
     // At a step j before `before` the carrier has run j + 1 strides from the start and
     // has before - j to go to where it stands at `before`: it is no nearer the goal than
     // both ends allow, and so no nearer than half their distances less the strides in
@@ -194,9 +195,12 @@ Mask4 HeadingSearch::MayArrive(const RunPlan& plan, int first, int before, const
     const Float4 fromThere = Sqrt(dx * dx + dz * dz) - slop_;
     const Mask4 maybe = (fromStart + fromThere - stepBound_ * static_cast<float>(before + 1)) * 0.5f - 2 * slop_ < kArrived;
     Mask4 may = {};
-    for (int i = 0; i < kGroup; ++i)
-        if (maybe[i] && first + i < kHeadings)
-            may[i] = sketch_.Approach(first + i, before - 1, plan.goal.x, plan.goal.z) - 2 * slop_ < kArrived ? -1 : 0;
+    for (int i = 0; i < kGroup; ++i) {
+        if (!maybe[i] || first + i >= kHeadings) continue;
+        const float approach = sketch_.Approach(first + i, before - 1, plan.goal.x, plan.goal.z);
+        may[i] = approach - 2 * slop_ < kArrived ? -1 : 0;
+        if (least) (*least)[i] = approach;
+    }
     return may;
 }
 
@@ -207,12 +211,16 @@ void HeadingSearch::DropCertainLosses(const RunPlan& plan, Group& g, Candidate b
     // beat the best run so far, its steps need not be walked.
     if (!sketch_.Holds()) return;
     // A run that goes all the way ends where RunSketch::Around puts it, give or take;
-    // one that may reach the goal on the way ends there.
+    // one that may reach the goal on the way ends at a step no nearer than the least
+    // distance its steps come to (the straight part's nearest point is no farther than
+    // its nearest step): a heading that passes the goal a little off arrives no nearer.
     const Lanes end = sketch_.Around(g.first, kSteps - 1);
-    const Mask4 mayArriveEarly = MayArrive(plan, g.first, kSteps - 1, end);
+    Float4 approach = Splat(0);
+    const Mask4 mayArriveEarly = MayArrive(plan, g.first, kSteps - 1, end, &approach);
     const Float4 ex = end.posX - plan.goal.x, ez = end.posZ - plan.goal.z;
+    const Float4 atEnd = Sqrt(ex * ex + ez * ez);
     g.mayArrive = mayArriveEarly;
-    g.endLeast = Max(Splat(goalFloor_), Select(mayArriveEarly, Splat(0), Sqrt(ex * ex + ez * ez) - 2 * slop_));
+    g.endLeast = Max(Splat(goalFloor_), Select(mayArriveEarly, Min(approach, atEnd), atEnd) - 2 * slop_);
     if (best.index < 0) return;
     g.live &= CanBeat(g.cost + Min(Splat(LossAtStep(kSteps - 1)), g.endLeast), g.index, best);
     if (!Any(g.live)) return;

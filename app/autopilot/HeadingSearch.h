@@ -76,8 +76,10 @@ private:
     // Which runs whose costs are at least `least` may still beat `best`.
     static Lanes4::Mask4 CanBeat(Lanes4::Float4 least, Lanes4::Mask4 index, Candidate best);
     // The lanes that may come within reach of the goal at a step before `before`
-    // (`then`: where they stand at `before`, about).
-    Lanes4::Mask4 MayArrive(const RunPlan& plan, int first, int before, const Lanes& then);
+    // (`then`: where they stand at `before`, about). Where `least` is given, it gets for
+    // those lanes about the least distance to the goal the steps before `before` come to.
+    Lanes4::Mask4 MayArrive(const RunPlan& plan, int first, int before, const Lanes& then,
+                            Lanes4::Float4* least = nullptr);
     // Takes out of the group the runs that cannot beat `best` whatever the walk finds.
     void DropCertainLosses(const RunPlan& plan, Group& group, Candidate best);
     // Takes out of the group the runs certainly lost at `step` that cannot reach the

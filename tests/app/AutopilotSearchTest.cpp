@@ -234,10 +234,18 @@ TEST(AutopilotSearch, HeadingStaysExactWhereRunsAreRuledOutUnwalked) {
     std::mt19937 rng(31337);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     HeadingSearch search;
-    enum class Kind { TouchingAlready, AgainstBorder, GoalPassedBy, StaggeredWall, GoalWithinAStride, GoalBetweenNeighbours };
+    enum class Kind {
+        TouchingAlready,
+        AgainstBorder,
+        GoalPassedBy,
+        StaggeredWall,
+        GoalWithinAStride,
+        GoalBetweenNeighbours,
+        GoalSkirtedByMany
+    };
     int scene = 0;
     for (Kind kind : {Kind::TouchingAlready, Kind::AgainstBorder, Kind::GoalPassedBy, Kind::StaggeredWall,
-                      Kind::GoalWithinAStride, Kind::GoalBetweenNeighbours}) {
+                      Kind::GoalWithinAStride, Kind::GoalBetweenNeighbours, Kind::GoalSkirtedByMany}) {
         for (int i = 0; i < 250; ++i, ++scene) {
             Pitch s = MakePitch(rng, i % 4 == 0 ? 0 : 6);
             const RunPlan& p = s.plan;
@@ -285,6 +293,19 @@ TEST(AutopilotSearch, HeadingStaysExactWhereRunsAreRuledOutUnwalked) {
                 s.plan.lastHeading = h + (i % 2 == 0 ? 3.75f : -3.75f);
                 const Vec3 dir(std::sin(h * kDeg2Rad), 0, std::cos(h * kDeg2Rad));
                 s.plan.goal = p.me + dir * (stride * static_cast<float>(2 + i % 18) + uniform(-0.2f, 0.2f));
+                if (i % 3 == 0) s.opponents.clear();
+                break;
+            }
+            case Kind::GoalSkirtedByMany: {
+                // A heading passes the goal a few strides on, just inside the distance that
+                // ends a run, so it arrives where it passes nearest; the headings beside it
+                // arrive nearer or not at all, apart by about what turning to them costs.
+                const int index = static_cast<int>(uniform(1, 23.99f));
+                const float h = HeadingSearch::HeadingOf(index);
+                s.plan.lastHeading = h + uniform(-10, 10);
+                const Vec3 dir(std::sin(h * kDeg2Rad), 0, std::cos(h * kDeg2Rad)), across(dir.z, 0, -dir.x);
+                const float off = uniform(1.1f, 1.5f) * (i % 2 == 0 ? 1 : -1);
+                s.plan.goal = p.me + dir * (stride * uniform(2, 20)) + across * off;
                 if (i % 3 == 0) s.opponents.clear();
                 break;
             }
