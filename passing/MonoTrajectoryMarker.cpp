@@ -14,6 +14,7 @@ namespace Dravik::Source {
 void MonoTrajectoryMarker::OnConstruct() {
     objects.clear();
     Default = this;
+    SetHookResting(kHookPhysics, !predictionEnabled);
 }
 
 void MonoTrajectoryMarker::OnCreate() {
@@ -40,6 +41,7 @@ void MonoTrajectoryMarker::OnCreate() {
 
 void MonoTrajectoryMarker::SetPredictionEnabled(bool value) {
     predictionEnabled = value;
+    SetHookResting(kHookPhysics, !value);
     if (!value) HideIndicatorView();
 }
 

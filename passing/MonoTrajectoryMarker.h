@@ -25,7 +25,6 @@ public:
     AnimationCurve curveIndicatorSize;       // dot scale over the path, 0 (start) to 1 (target)
     std::vector<Ref<MeshRenderer>> objects;  // dot i is objects[i]
     Ref<MonoPlayerController> owner;
-    bool predictionEnabled = false;
 
     bool PredictionEnabled() const { return predictionEnabled; }
     void SetPredictionEnabled(bool value);
@@ -33,8 +32,8 @@ public:
 
     void OnConstruct() override;
     void OnCreate() override;
-    // Only the aiming character's marker has dots to place; the others stop at their own
-    // flag, without looking at the level.
+    // Only the aiming character's marker has dots to place: the others rest their step
+    // hook (SetPredictionEnabled), and the walk passes them by.
     void OnPhysicsStep() override {
         if (predictionEnabled) PlaceDots();
     }
@@ -49,6 +48,7 @@ public:
 
 private:
     void PlaceDots();
+    bool predictionEnabled = false;
 };
 
 // The top-down camera's follow target: keeps its own x and y and takes the ball's z.

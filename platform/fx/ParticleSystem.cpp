@@ -42,6 +42,7 @@ void ParticleSystem::ForEachChildSystem(Fn&& fn) const {
 
 void ParticleSystem::OnConstruct() {
     particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));
+    RestWhenSpent();
 }
 
 void ParticleSystem::OnEnable() {
@@ -66,16 +67,19 @@ void ParticleSystem::Play(bool withChildren) {
     emitting_ = true;
     cycleTime_ = 0;
     emitDebt_ = 0;
+    RestWhenSpent();
     if (withChildren) ForEachChildSystem([](ParticleSystem& p) { p.Play(true); });
 }
 
 void ParticleSystem::Stop(bool stopEmittingChildrenToo) {
     emitting_ = false;
+    RestWhenSpent();
     if (stopEmittingChildrenToo) ForEachChildSystem([](ParticleSystem& p) { p.Stop(true); });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
     particles_.clear();
+    RestWhenSpent();
     if (withChildren) ForEachChildSystem([](ParticleSystem& p) { p.Clear(true); });
 }
 
@@ -88,6 +92,7 @@ bool ParticleSystem::IsAlive(bool withChildren) const {
 
 void ParticleSystem::Emit(int count) {
     for (int i = 0; i < count; ++i) SpawnOne();
+    RestWhenSpent();
 }
 
 void ParticleSystem::SpawnOne() {
@@ -124,6 +129,7 @@ void ParticleSystem::SpawnOne() {
 
 void ParticleSystem::Simulate(float dt) {
     if (!Spent()) Advance(dt);
+    RestWhenSpent();
 }
 
 void ParticleSystem::Advance(float dt) {
@@ -175,10 +181,11 @@ void ParticleSystem::Advance(float dt) {
     }
 }
 
-// Most systems are spent most of the time (an effect waiting for its moment): they stop
-// here, before the frame's delta is even read.
+// Most systems are spent most of the time (an effect waiting for its moment): those rest
+// this hook and are not called at all; one is called here until its last particle goes.
 void ParticleSystem::OnLateFrame() {
     if (!Spent()) Advance(Time().deltaTime);
+    RestWhenSpent();
 }
 
 } // namespace Dravik

@@ -81,8 +81,10 @@ public:
     void OnLateFrame() override;
 
 private:
-    // Spent (nothing live, not emitting): a frame has nothing to do.
+    // Spent (nothing live, not emitting): a frame has nothing to do, and the late-frame
+    // walk passes the system by until it is played or given particles.
     bool Spent() const { return particles_.empty() && !emitting_; }
+    void RestWhenSpent() { SetHookResting(kHookLate, Spent()); }
     void Advance(float seconds);
     float Random01();
     float Range(Vec2 r) { return r.x + (r.y - r.x) * Random01(); }

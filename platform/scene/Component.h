@@ -99,6 +99,8 @@ public:
     };
     // True once `hook` ran its empty default: calling it again would do nothing.
     bool HookUnused(Hook hook) const { return (unused_ & hook) != 0; }
+    // True while the component keeps `hook` out of the scene's walk (SetHookResting).
+    bool HookResting(Hook hook) const { return (resting_ & hook) != 0; }
 
     // The contact and trigger hooks that `T` leaves as the empty defaults, known from its
     // declarations alone: `&T::OnContactBegin` names the class that last declared it, so
@@ -124,6 +126,15 @@ public:
         return hooks;
     }
 
+protected:
+    // For a physics-step, frame or late-frame hook that has nothing to do until the
+    // component is given work (an effect with no particles, waiting to be played): while
+    // resting, the scene's walk passes it by, as if the hook were called and returned at
+    // once. The component wakes it (false) wherever it is given work, before the hook
+    // would do anything, and may rest it again when the work is done. A hook that would
+    // change anything when called (even count time) must not rest.
+    void SetHookResting(Hook hook, bool resting);
+
 private:
     friend class Scene;
     friend class SceneObject;
@@ -140,6 +151,7 @@ private:
     // 1 + its place among the scene's writers waiting to write placements (0: none), so
     // a writer that stops waiting leaves the list without a search through a crowd's.
     uint32_t deferredAt_ = 0;
+    uint8_t resting_ = 0;         // walk hooks kept out of their walks by the component (SetHookResting)
     uint64_t order_ = 0;          // creation order in its scene: the order hooks run in
 };
 

@@ -1,6 +1,7 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <iterator>
 
@@ -442,7 +443,7 @@ void Scene::CompactHookList(int list) {
 void Scene::JoinHookLists(Component& c) {
     for (int k = 0; k < 3; ++k) {
         const uint8_t bit = static_cast<uint8_t>(1u << k);
-        if ((c.listed_ & bit) || (c.unused_ & bit)) continue;
+        if ((c.listed_ | c.unused_ | c.resting_) & bit) continue;
         std::vector<HookEntry>& list = hookUsers_[k];
         c.listed_ |= bit;
         // Components are mostly enabled in the order they were made: usually the end.
@@ -462,16 +463,29 @@ void Scene::JoinHookLists(Component& c) {
 }
 
 void Scene::LeaveHookLists(Component& c) {
-    for (int k = 0; k < 3; ++k) {
-        const uint8_t bit = static_cast<uint8_t>(1u << k);
-        if (!(c.listed_ & bit)) continue;
-        std::vector<HookEntry>& list = hookUsers_[k];
-        auto at = std::upper_bound(list.begin(), list.end(), c.order_, EarlierThan);
-        assert(at != list.begin() && (at - 1)->c == &c);
-        (at - 1)->c = nullptr;
-        hookHoles_[k] = true;
-        c.listed_ &= static_cast<uint8_t>(~bit);
+    for (int k = 0; k < 3; ++k)
+        if (c.listed_ & (1u << k)) LeaveHookList(c, k);
+}
+
+void Scene::LeaveHookList(Component& c, int k) {
+    std::vector<HookEntry>& list = hookUsers_[k];
+    auto at = std::upper_bound(list.begin(), list.end(), c.order_, EarlierThan);
+    assert(at != list.begin() && (at - 1)->c == &c);
+    (at - 1)->c = nullptr;
+    hookHoles_[k] = true;
+    c.listed_ &= static_cast<uint8_t>(~(1u << k));
+}
+
+void Scene::SetHookResting(Component& c, uint8_t hook, bool resting) {
+    assert(hook == Component::kHookPhysics || hook == Component::kHookFrame || hook == Component::kHookLate);
+    if (resting) {
+        c.resting_ |= hook;
+        if (c.listed_ & hook) LeaveHookList(c, std::countr_zero(static_cast<unsigned>(hook)));
+        return;
     }
+    c.resting_ &= static_cast<uint8_t>(~hook);
+    // In its walks only while enabled on an active object; enabling lists it otherwise.
+    if (c.enabledCalled_ && !c.destroyed_) JoinHookLists(c);
 }
 
 namespace {

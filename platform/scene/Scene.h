@@ -219,6 +219,9 @@ public:
     void RemoveRoot(Transform& t);
     std::vector<Transform*>& MutableRoots() { return roots_; }
     void SetComponentEnabled(Component& c, bool enabled);
+    // See Component::SetHookResting: a resting hook leaves its walk, a woken one joins it
+    // again in its place (creation order), as enabling would put it there.
+    void SetHookResting(Component& c, uint8_t hook, bool resting);
 
 private:
     struct RoutineSlot {
@@ -254,6 +257,7 @@ private:
     void EndFrame(); // deferred destruction and the routines' bookkeeping
     void JoinHookLists(Component& c);
     void LeaveHookLists(Component& c);
+    void LeaveHookList(Component& c, int list);
     void CompactHookList(int list);
     struct HookEntry;
     static bool EarlierThan(uint64_t order, const HookEntry& e) { return order < e.order; } // searches by creation order

@@ -132,3 +132,32 @@ TEST_F(FxFixture, ColourSizeGravityAndSimulationSpace) {
         EXPECT_NEAR(m.Particles()[0].position.x, space == SimulationSpace::World ? 0 : 5, 1e-5f);
     }
 }
+
+TEST_F(FxFixture, ASpentSystemRestsUntilPlayedOrGivenParticlesAndAgainAfterItsLast) {
+    ParticleSystem& puff = Make("Puff");
+    puff.looping = false;
+    puff.duration = 0.2f;
+    puff.emissionRate = 50;
+    Frames(1);
+    EXPECT_TRUE(puff.HookResting(Component::kHookLate));
+
+    puff.Emit(3);
+    EXPECT_FALSE(puff.HookResting(Component::kHookLate));
+    Frames(25); // half their second: they age while the system is walked
+    ASSERT_EQ(puff.Particles().size(), 3u);
+    EXPECT_NEAR(puff.Particles()[0].age, 0.5f, 1e-4f);
+    Frames(26);
+    EXPECT_TRUE(puff.Particles().empty());
+    EXPECT_TRUE(puff.HookResting(Component::kHookLate));
+
+    // Played: it emits for its cycle, then rests once its last particle has faded.
+    puff.Play();
+    EXPECT_FALSE(puff.HookResting(Component::kHookLate));
+    Frames(15);
+    EXPECT_FALSE(puff.IsEmitting());
+    EXPECT_FALSE(puff.Particles().empty());
+    EXPECT_FALSE(puff.HookResting(Component::kHookLate));
+    Frames(60);
+    EXPECT_TRUE(puff.Particles().empty());
+    EXPECT_TRUE(puff.HookResting(Component::kHookLate));
+}

@@ -277,3 +277,73 @@ TEST_F(SceneFixture, AComponentSwitchedOffAndOnInOneWalkRunsInItsPlaceAndAGoneOn
         if (s.find(":step") == std::string::npos) seen.push_back(s);
     EXPECT_EQ(seen, (std::vector<std::string>{"0:frame", "1:frame", "3:frame", "0:late", "1:late", "3:late"}));
 }
+
+namespace {
+
+// A late hook with nothing to do until woken; says when it runs.
+struct Sleeper : Component {
+    DRAVIK_COMPONENT(Sleeper)
+public:
+    explicit Sleeper(std::vector<std::string>* l) : log(l) {}
+    std::vector<std::string>* log;
+    bool restAfterLate = false;
+    void OnConstruct() override { SetHookResting(kHookLate, true); }
+    void OnLateFrame() override {
+        log->push_back(Object().Name() + ":late");
+        if (restAfterLate) SetHookResting(kHookLate, true);
+    }
+    void Wake() { SetHookResting(kHookLate, false); }
+};
+
+// On its late hook, wakes sleepers.
+struct Waker : Component {
+    DRAVIK_COMPONENT(Waker)
+public:
+    explicit Waker(std::vector<std::string>* l) : log(l) {}
+    std::vector<std::string>* log;
+    std::vector<Sleeper*> wake;
+    void OnLateFrame() override {
+        log->push_back("waker:late");
+        for (Sleeper* s : wake) s->Wake();
+        wake.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(SceneFixture, AWalkPassesRestingHooksByAndAWokenOneRunsInItsPlaceFromThenOn) {
+    // Creation order: sleeper 0, the waker, sleeper 1.
+    Sleeper& s0 = scene.CreateObject("0").AddComponent<Sleeper>(&log);
+    Waker& waker = scene.CreateObject("waker").AddComponent<Waker>(&log);
+    Sleeper& s1 = scene.CreateObject("1").AddComponent<Sleeper>(&log);
+    auto frame = [&] {
+        log.clear();
+        scene.RunFrame(0.005f);
+        return log;
+    };
+    using Log = std::vector<std::string>;
+    EXPECT_EQ(frame(), (Log{"waker:late"}));
+    EXPECT_TRUE(s0.HookResting(Component::kHookLate));
+
+    // Woken during the walk: the one ahead of it runs in this walk, the one behind it
+    // in the next, each in its place.
+    waker.wake = {&s0, &s1};
+    EXPECT_EQ(frame(), (Log{"waker:late", "1:late"}));
+    EXPECT_EQ(frame(), (Log{"0:late", "waker:late", "1:late"}));
+
+    // Resting from inside its own hook: it ran this time, not the next.
+    s0.restAfterLate = true;
+    EXPECT_EQ(frame(), (Log{"0:late", "waker:late", "1:late"}));
+    EXPECT_EQ(frame(), (Log{"waker:late", "1:late"}));
+
+    // Switching the object off and on keeps a rest; a wake while off counts when it is on.
+    s0.restAfterLate = false;
+    s0.Object().SetActive(false);
+    s0.Object().SetActive(true);
+    s1.Object().SetActive(false);
+    s1.Wake();
+    EXPECT_EQ(frame(), (Log{"waker:late"}));
+    s0.Wake();
+    s1.Object().SetActive(true);
+    EXPECT_EQ(frame(), (Log{"0:late", "waker:late", "1:late"}));
+}
