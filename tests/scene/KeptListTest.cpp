@@ -163,6 +163,8 @@ TEST(KeptList, HierarchyVersionMovesWithShapeAndComponentsOnly) {
         const uint64_t structure = t.scene.StructureVersion();
         c.change(t);
         EXPECT_EQ(t.scene.HierarchyVersion() != hierarchy, c.hierarchy) << c.name;
-        if (c.hierarchy) EXPECT_NE(t.scene.StructureVersion(), structure) << c.name;
+        if (c.hierarchy) {
+            EXPECT_NE(t.scene.StructureVersion(), structure) << c.name;
+        }
     }
 }
